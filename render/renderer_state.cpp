@@ -1,0 +1,3 @@
+#include "renderer_state.h"
+
+RendererState rendererState = {};
