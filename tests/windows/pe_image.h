@@ -1,0 +1,25 @@
+// Just enough of a PE reader to check what the linker made of the program:
+// machine, subsystem, DLL characteristics, imported DLLs and manifests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ManifestResource {
+    uint32_t id = 0;
+    uint32_t language = 0;
+    std::string text;
+};
+
+struct PeImage {
+    uint16_t machine = 0;
+    uint16_t optionalHeaderMagic = 0;
+    uint16_t subsystem = 0;
+    uint16_t dllCharacteristics = 0;
+    std::vector<std::string> importedDlls;
+    std::vector<ManifestResource> manifests;
+};
+
+// Throws std::runtime_error for anything that is not a well-formed PE32.
+PeImage readPeImage(const std::vector<uint8_t>& bytes);

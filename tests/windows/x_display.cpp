@@ -1,0 +1,146 @@
+#include "x_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Capturing a window that vanished must fail the capture, not the process.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+}  // namespace
+
+XDisplay::XDisplay(const std::string& name) : display_(XOpenDisplay(name.c_str()))
+{
+    if (!display_)
+        throw std::runtime_error("cannot open X display " + name);
+    XSetErrorHandler(ignoreXError);
+}
+
+XDisplay::~XDisplay()
+{
+    XCloseDisplay(display_);
+}
+
+std::optional<Window> XDisplay::findMapped(Window parent, const std::string& name)
+{
+    Window root, ancestor, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, parent, &root, &ancestor, &children, &count))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* windowName = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display_, children[i], &windowName) && windowName) {
+            if (name == windowName && XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(windowName);
+        }
+        if (!found)
+            found = findMapped(children[i], name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+std::optional<Window> XDisplay::waitForWindow(const std::string& name,
+                                              std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto window = findMapped(DefaultRootWindow(display_), name))
+            return window;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::optional<WindowGeometry> XDisplay::geometry(Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return std::nullopt;
+    WindowGeometry g;
+    Window child;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+    g.width = attributes.width;
+    g.height = attributes.height;
+    return g;
+}
+
+std::optional<Image> XDisplay::capture(Window window)
+{
+    auto g = geometry(window);
+    if (!g)
+        return std::nullopt;
+    // Read from the root so that whatever is really on screen is captured.
+    XImage* shot = XGetImage(display_, DefaultRootWindow(display_), g->x, g->y, unsigned(g->width),
+                             unsigned(g->height), AllPlanes, ZPixmap);
+    if (!shot)
+        return std::nullopt;
+    Image image;
+    image.width = g->width;
+    image.height = g->height;
+    image.pixels.resize(size_t(g->width) * g->height);
+    for (int y = 0; y < g->height; ++y)
+        for (int x = 0; x < g->width; ++x)
+            image.pixels[size_t(y) * g->width + x] = uint32_t(XGetPixel(shot, x, y)) & 0xFFFFFF;
+    XDestroyImage(shot);
+    return image;
+}
+
+void XDisplay::sendDeleteRequest(Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+void XDisplay::focus(Window window)
+{
+    XRaiseWindow(display_, window);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
+void XDisplay::pressKey(unsigned long keysym, bool withAlt)
+{
+    KeyCode alt = XKeysymToKeycode(display_, XK_Alt_L);
+    KeyCode key = XKeysymToKeycode(display_, keysym);
+    if (withAlt)
+        XTestFakeKeyEvent(display_, alt, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    if (withAlt)
+        XTestFakeKeyEvent(display_, alt, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XDisplay::click(Window window, int x, int y, unsigned button)
+{
+    auto g = geometry(window);
+    if (!g)
+        return;
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), g->x + x, g->y + y, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XSync(display_, False);
+}

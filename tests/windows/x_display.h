@@ -1,0 +1,40 @@
+// The tests' view of an X server: finding a top-level window by its name,
+// reading its pixels, and sending it what a user or a window manager would.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "image.h"
+
+struct WindowGeometry {
+    int x = 0, y = 0;  // relative to the root window
+    int width = 0, height = 0;
+};
+
+class XDisplay {
+public:
+    explicit XDisplay(const std::string& name);
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // A mapped window anywhere below the root whose WM_NAME is `name`.
+    std::optional<Window> waitForWindow(const std::string& name, std::chrono::milliseconds timeout);
+    std::optional<WindowGeometry> geometry(Window window);
+    std::optional<Image> capture(Window window);
+
+    // What a window manager sends when the user clicks the close box.
+    void sendDeleteRequest(Window window);
+    void focus(Window window);
+    // Presses and releases `keysym`, holding Alt while it is down if asked.
+    void pressKey(unsigned long keysym, bool withAlt = false);
+    void click(Window window, int x, int y, unsigned button);
+
+private:
+    std::optional<Window> findMapped(Window parent, const std::string& name);
+    Display* display_;
+};
