@@ -16,8 +16,6 @@ function(quorvell_windows_executable target)
     # The program carries its own manifest resource; the linker must not add one.
     target_link_options(${target} PRIVATE /MANIFEST:NO /DYNAMICBASE /NXCOMPAT)
   else()
-    # SSE arithmetic keeps float sums rounded to single precision at every step.
-    target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse -Wall -Wextra)
     # Fully static runtime support so no MinGW DLL is needed on the target.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
                         -Wl,--dynamicbase -Wl,--nxcompat $<$<CONFIG:Release>:-s>)
@@ -26,6 +24,11 @@ function(quorvell_windows_executable target)
     endif()
   endif()
 endfunction()
+
+if(NOT MSVC)
+  # SSE arithmetic keeps float sums rounded to single precision at every step.
+  add_compile_options(-msse2 -mfpmath=sse -Wall -Wextra)
+endif()
 
 # Some MinGW-w64 toolchains link a default-manifest.o into every executable,
 # which would give a second RT_MANIFEST beside ours. Where it exists, link with

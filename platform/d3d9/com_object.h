@@ -1,0 +1,65 @@
+// COM reference counting for the stand-in's objects: created with one
+// reference, destroyed by the Release that brings the count to zero.
+#pragma once
+
+#include <d3d9.h>
+
+#include <string>
+
+#include "call_trace.h"
+
+namespace d3d9 {
+
+// Objects alive now, across all kinds; tests expect zero at their end.
+unsigned& liveObjects();
+
+template <typename Interface> class ComObject : public Interface {
+public:
+    ULONG AddRef() override
+    {
+        size_t line = TRACE_BEGIN(traceName() + ".AddRef");
+        ULONG count = ++references_;
+        TRACE_RESULT(line, std::to_string(count));
+        return count;
+    }
+
+    ULONG Release() override
+    {
+        size_t line = TRACE_BEGIN(traceName() + ".Release");
+        ULONG count = --references_;
+        TRACE_RESULT(line, std::to_string(count));
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    // References the stand-in itself holds (a device on its Direct3D object,
+    // a binding on its buffer): counted like any other, but not program calls,
+    // so not traced.
+    void retain() { ++references_; }
+    void releaseHeld()
+    {
+        if (--references_ == 0)
+            delete this;
+    }
+
+    // "IDirect3DDevice9#1": the interface and the how-manieth of its kind.
+    std::string traceName() const { return kind_ + ("#" + std::to_string(serial_)); }
+    ULONG references() const { return references_; }
+
+protected:
+    ComObject(const char* kind, unsigned serial) : kind_(kind), serial_(serial) { ++liveObjects(); }
+    virtual ~ComObject() { --liveObjects(); }
+
+private:
+    const char* kind_;
+    unsigned serial_;
+    ULONG references_ = 1;
+};
+
+template <typename T> std::string nameOf(T* object)
+{
+    return object ? object->traceName() : std::string("null");
+}
+
+}  // namespace d3d9

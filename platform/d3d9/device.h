@@ -1,0 +1,63 @@
+// A device rendering in software into an 800 x 600 (or as asked) back buffer
+// and presenting through the window system.
+#pragma once
+
+#include <array>
+
+#include "com_object.h"
+#include "pipeline.h"
+
+namespace d3d9 {
+
+class Direct3D9;
+class VertexBuffer;
+
+class Device final : public ComObject<IDirect3DDevice9> {
+public:
+    Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters);
+    ~Device() override;
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDirect3D(IDirect3D9** direct3D) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND override,
+                    const RGNDATA* dirty) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, HANDLE* shared) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
+                  DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                            UINT stride) override;
+
+    const Surface& backBuffer() const { return backBuffer_; }
+
+private:
+    void resetState();
+    D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE state);
+
+    Direct3D9* parent_;
+    HWND window_;
+    D3DPRESENT_PARAMETERS parameters_;
+    Surface backBuffer_;
+    std::array<DWORD, 256> renderStates_;
+    D3DMATRIX world_, view_, projection_;
+    DWORD fvf_ = 0;
+    VertexBuffer* stream_ = nullptr;  // holds a reference while bound
+    UINT streamOffset_ = 0;
+    UINT streamStride_ = 0;
+    bool inScene_ = false;
+};
+
+std::string formatParameters(const D3DPRESENT_PARAMETERS* parameters);
+std::string formatMatrix(const D3DMATRIX* matrix);
+
+}  // namespace d3d9

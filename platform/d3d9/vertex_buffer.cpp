@@ -1,0 +1,61 @@
+#include "vertex_buffer.h"
+
+namespace d3d9 {
+
+namespace {
+unsigned buffersCreated = 0;
+}
+
+VertexBuffer::VertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : ComObject("IDirect3DVertexBuffer9", ++buffersCreated),
+      bytes_(length),
+      usage_(usage),
+      fvf_(fvf),
+      pool_(pool)
+{
+}
+
+HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
+{
+    size_t line = TRACE_BEGIN(traceName() + ".Lock", offset, size, trace::pointer(data), flags);
+    HRESULT hr = D3D_OK;
+    // Size 0 locks everything from the offset; nested locks are refused.
+    UINT length = UINT(bytes_.size());
+    if (!data || locked_ || offset > length || (size && size > length - offset)) {
+        hr = D3DERR_INVALIDCALL;
+        if (data)
+            *data = nullptr;
+    } else {
+        locked_ = true;
+        *data = bytes_.data() + offset;
+    }
+    TRACE_RESULT(line, trace::hex(uint32_t(hr)));
+    return hr;
+}
+
+HRESULT VertexBuffer::Unlock()
+{
+    size_t line = TRACE_BEGIN(traceName() + ".Unlock");
+    HRESULT hr = locked_ ? D3D_OK : D3DERR_INVALIDCALL;
+    locked_ = false;
+    if (trace::recording && hr == D3D_OK) {
+        // The buffer's whole contents, so tests see what was written.
+        std::string content = "bytes=";
+        for (uint8_t b : bytes_) {
+            const char* digits = "0123456789ABCDEF";
+            content += digits[b >> 4];
+            content += digits[b & 15];
+        }
+        TRACE_RESULT(line, trace::hex(uint32_t(hr)) + " " + content);
+    } else {
+        TRACE_RESULT(line, trace::hex(uint32_t(hr)));
+    }
+    return hr;
+}
+
+VertexBuffer* asVertexBuffer(IDirect3DVertexBuffer9* buffer)
+{
+    return dynamic_cast<VertexBuffer*>(buffer);
+}
+
+}  // namespace d3d9

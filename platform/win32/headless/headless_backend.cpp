@@ -1,0 +1,147 @@
+// A backend with no screen: presented frames are kept for tests, and input
+// comes from a script keyed to frame numbers. Linked only into tests.
+#include <algorithm>
+#include <map>
+
+#include "headless_control.h"
+#include "window_backend.h"
+#include "window_events.h"
+
+namespace headless {
+namespace {
+
+struct State {
+    std::multimap<unsigned, ScriptedEvent> script;  // by the frame it comes before
+    unsigned presented = 0;
+    Frame last;
+    std::function<void(unsigned, const Frame&)> observer;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+class HeadlessWindow : public win32::NativeWindow {
+public:
+    void show(bool) override {}
+
+    void present(const win32::PixelView& frame, int clientWidth, int clientHeight) override
+    {
+        State& s = state();
+        ++s.presented;
+        if (clientWidth <= 0 || clientHeight <= 0)
+            return;
+        Frame& out = s.last;
+        out.width = clientWidth;
+        out.height = clientHeight;
+        out.pixels.resize(size_t(clientWidth) * clientHeight);
+        // Nearest sample at each target pixel's centre stretches the whole
+        // back buffer over the whole client area.
+        for (int y = 0; y < clientHeight; ++y) {
+            const uint32_t* row =
+                frame.pixels + size_t((2 * y + 1) * frame.height / (2 * clientHeight)) * frame.pitch;
+            uint32_t* target = out.pixels.data() + size_t(y) * clientWidth;
+            for (int x = 0; x < clientWidth; ++x)
+                target[x] = row[(2 * x + 1) * frame.width / (2 * clientWidth)] & 0xFFFFFF;
+        }
+        if (s.observer)
+            s.observer(s.presented, out);
+    }
+};
+
+std::unique_ptr<win32::NativeWindow> createWindow(HWND, const char*, const RECT&)
+{
+    return std::make_unique<HeadlessWindow>();
+}
+
+void deliver(HWND window, const ScriptedEvent& e)
+{
+    switch (e.kind) {
+    case ScriptedEvent::Message:
+        win32::postInput(window, e.message, e.wParam, e.lParam);
+        break;
+    case ScriptedEvent::Resize:
+        win32::clientResized(window, e.width, e.height);
+        break;
+    case ScriptedEvent::Minimize:
+        win32::minimized(window);
+        break;
+    case ScriptedEvent::Restore:
+        win32::restored(window);
+        break;
+    case ScriptedEvent::Close:
+        win32::closeRequested(window);
+        break;
+    }
+}
+
+void pumpEvents()
+{
+    State& s = state();
+    HWND window = win32::newestWindow();
+    if (!window)
+        return;
+    auto end = s.script.upper_bound(s.presented + 1);
+    // Take the due events off the script first: delivering may re-enter.
+    std::vector<ScriptedEvent> due;
+    for (auto it = s.script.begin(); it != end; ++it)
+        due.push_back(it->second);
+    s.script.erase(s.script.begin(), end);
+    for (const ScriptedEvent& e : due)
+        deliver(window, e);
+}
+
+}  // namespace
+
+void beforeFrame(unsigned frame, const ScriptedEvent& event)
+{
+    state().script.emplace(frame, event);
+}
+
+void postBeforeFrame(unsigned frame, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ScriptedEvent e{ScriptedEvent::Message};
+    e.message = message;
+    e.wParam = wParam;
+    e.lParam = lParam;
+    beforeFrame(frame, e);
+}
+
+void closeAfterFrame(unsigned frame)
+{
+    beforeFrame(frame + 1, ScriptedEvent{ScriptedEvent::Close});
+}
+
+unsigned presentedFrames()
+{
+    return state().presented;
+}
+
+const Frame& lastFrame()
+{
+    return state().last;
+}
+
+void onPresent(std::function<void(unsigned, const Frame&)> observer)
+{
+    state().observer = std::move(observer);
+}
+
+void reset()
+{
+    state() = State{};
+}
+
+}  // namespace headless
+
+namespace win32 {
+
+const WindowBackend& windowBackend()
+{
+    static const WindowBackend backend{"headless", headless::createWindow, headless::pumpEvents};
+    return backend;
+}
+
+}  // namespace win32

@@ -1,0 +1,44 @@
+// The headless backend's controls for tests: a script of what the "user"
+// does before given frames, and the frames as they were presented.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace headless {
+
+// A presented frame as it appears in the client area.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row from the top
+};
+
+struct ScriptedEvent {
+    enum Kind { Message, Resize, Minimize, Restore, Close } kind;
+    UINT message = 0;  // for Message: posted to the window as input
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    int width = 0;  // for Resize: the new client area
+    int height = 0;
+};
+
+// Frames are counted from 1; an event "before frame n" reaches the queue
+// once n - 1 frames have been presented, ahead of the drain before frame n.
+void beforeFrame(unsigned frame, const ScriptedEvent& event);
+void postBeforeFrame(unsigned frame, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// The close box is clicked once frame n has been presented.
+void closeAfterFrame(unsigned frame);
+
+unsigned presentedFrames();
+const Frame& lastFrame();
+// Called with each frame as it is presented.
+void onPresent(std::function<void(unsigned frame, const Frame&)> observer);
+
+// Forget the script, the frames and the observer.
+void reset();
+
+}  // namespace headless

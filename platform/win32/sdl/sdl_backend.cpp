@@ -1,0 +1,237 @@
+// The desktop backend: each window is an SDL window whose client area shows
+// the presented frame through one streaming texture, paced by vertical sync.
+#include <SDL.h>
+
+#include <map>
+
+#include "window_backend.h"
+#include "window_events.h"
+
+namespace {
+
+// SDL's video subsystem, up while any window needs it.
+class SdlVideo {
+public:
+    static bool acquire()
+    {
+        SdlVideo& v = instance();
+        if (v.users_ == 0) {
+            // Ctrl+C in a terminal must stop the program, not fake a close.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+                return false;
+        }
+        ++v.users_;
+        return true;
+    }
+    static void release()
+    {
+        SdlVideo& v = instance();
+        if (v.users_ > 0 && --v.users_ == 0)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    static std::map<Uint32, HWND>& owners() { return instance().owners_; }
+
+private:
+    static SdlVideo& instance()
+    {
+        static SdlVideo v;
+        return v;
+    }
+    int users_ = 0;
+    std::map<Uint32, HWND> owners_;
+};
+
+class SdlWindow : public win32::NativeWindow {
+public:
+    SdlWindow(HWND owner, SDL_Window* window, SDL_Renderer* renderer)
+        : window_(window), renderer_(renderer), id_(SDL_GetWindowID(window))
+    {
+        SdlVideo::owners()[id_] = owner;
+    }
+
+    ~SdlWindow() override
+    {
+        SdlVideo::owners().erase(id_);
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SdlVideo::release();
+    }
+
+    void show(bool minimized) override
+    {
+        SDL_ShowWindow(window_);
+        if (minimized)
+            SDL_MinimizeWindow(window_);
+    }
+
+    void present(const win32::PixelView& frame, int clientWidth, int clientHeight) override
+    {
+        if (clientWidth <= 0 || clientHeight <= 0)
+            return;
+        if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
+            if (texture_)
+                SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+            textureWidth_ = frame.width;
+            textureHeight_ = frame.height;
+            if (!texture_)
+                return;
+        }
+        SDL_UpdateTexture(texture_, nullptr, frame.pixels, frame.pitch * int(sizeof(uint32_t)));
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    Uint32 id_;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0, textureHeight_ = 0;
+};
+
+std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title, const RECT& client)
+{
+    if (!SdlVideo::acquire())
+        return nullptr;
+    int width = client.right - client.left, height = client.bottom - client.top;
+    SDL_Window* window = SDL_CreateWindow(title, client.left, client.top, width > 0 ? width : 1,
+                                          height > 0 ? height : 1,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
+    if (!renderer) {
+        if (window)
+            SDL_DestroyWindow(window);
+        SdlVideo::release();
+        return nullptr;
+    }
+    return std::make_unique<SdlWindow>(owner, window, renderer);
+}
+
+WPARAM virtualKey(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return WPARAM('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return WPARAM('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return WPARAM(VK_F1 + (key - SDLK_F1));
+    switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    default: return 0;
+    }
+}
+
+HWND ownerOf(Uint32 windowId)
+{
+    auto& owners = SdlVideo::owners();
+    auto it = owners.find(windowId);
+    return it == owners.end() ? nullptr : it->second;
+}
+
+void keyEvent(const SDL_KeyboardEvent& e)
+{
+    HWND window = ownerOf(e.windowID);
+    WPARAM key = virtualKey(e.keysym.sym);
+    if (!window || !key)
+        return;
+    bool down = e.type == SDL_KEYDOWN;
+    bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+    // Keys held with Alt, Alt itself and F10 are system keys on Windows.
+    bool system = alt || key == VK_MENU || key == VK_F10;
+    LPARAM lParam = 1 | (LPARAM(e.keysym.scancode & 0xFF) << 16) | (alt ? LPARAM(1) << 29 : 0) |
+                    ((!down || e.repeat) ? LPARAM(1) << 30 : 0) | (!down ? LPARAM(1) << 31 : 0);
+    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    win32::postInput(window, message, key, LPARAM(uint32_t(lParam)));
+}
+
+WPARAM buttonState(Uint32 sdlState)
+{
+    return ((sdlState & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0) |
+           ((sdlState & SDL_BUTTON_RMASK) ? MK_RBUTTON : 0) |
+           ((sdlState & SDL_BUTTON_MMASK) ? MK_MBUTTON : 0);
+}
+
+void buttonEvent(const SDL_MouseButtonEvent& e)
+{
+    HWND window = ownerOf(e.windowID);
+    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    UINT message;
+    switch (e.button) {
+    case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    default: return;
+    }
+    if (window)
+        win32::postInput(window, message, buttonState(SDL_GetMouseState(nullptr, nullptr)),
+                         MAKELPARAM(e.x, e.y));
+}
+
+void windowEvent(const SDL_WindowEvent& e)
+{
+    HWND window = ownerOf(e.windowID);
+    if (!window)
+        return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: win32::closeRequested(window); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: win32::clientResized(window, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_MINIMIZED: win32::minimized(window); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: win32::maximized(window); break;
+    case SDL_WINDOWEVENT_RESTORED: win32::restored(window); break;
+    default: break;
+    }
+}
+
+void pumpEvents()
+{
+    if (SdlVideo::owners().empty())
+        return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: keyEvent(e.key); break;
+        case SDL_MOUSEMOTION:
+            if (HWND window = ownerOf(e.motion.windowID))
+                win32::postInput(window, WM_MOUSEMOVE, buttonState(e.motion.state),
+                                 MAKELPARAM(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: buttonEvent(e.button); break;
+        case SDL_WINDOWEVENT: windowEvent(e.window); break;
+        default: break;
+        }
+    }
+}
+
+}  // namespace
+
+namespace win32 {
+
+const WindowBackend& windowBackend()
+{
+    static const WindowBackend backend{"sdl", createWindow, pumpEvents};
+    return backend;
+}
+
+}  // namespace win32

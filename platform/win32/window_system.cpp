@@ -1,0 +1,53 @@
+#include "window_system.h"
+
+#include "window_system_control.h"
+
+namespace win32 {
+
+WindowSystem& windowSystem()
+{
+    static WindowSystem system;
+    return system;
+}
+
+WindowRecord* findWindow(HWND window)
+{
+    auto& windows = windowSystem().windows;
+    auto it = windows.find(window);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+std::string formatWindow(HWND window)
+{
+    if (!window)
+        return "null";
+    WindowRecord* record = findWindow(window);
+    return record ? "hwnd#" + std::to_string(record->serial) : "hwnd?";
+}
+
+void presentToWindow(HWND window, const PixelView& frame)
+{
+    WindowRecord* record = findWindow(window);
+    if (!record || !record->native)
+        return;
+    bool onScreen = record->visible && !record->minimized;
+    record->native->present(frame, onScreen ? record->clientWidth : 0,
+                            onScreen ? record->clientHeight : 0);
+}
+
+void resetWindowSystem()
+{
+    windowSystem() = WindowSystem{};
+}
+
+unsigned liveWindowCount()
+{
+    return unsigned(windowSystem().windows.size());
+}
+
+unsigned queuedMessageCount()
+{
+    return unsigned(windowSystem().queue.size());
+}
+
+}  // namespace win32

@@ -1,0 +1,242 @@
+// Windows: creation, showing, destruction, and the default procedure.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "call_trace.h"
+#include "window_events.h"
+#include "window_system.h"
+
+using namespace win32;
+
+namespace {
+
+void clientFromOuter(WindowRecord& w)
+{
+    w.clientWidth = std::max(0, int(w.outer.right - w.outer.left) - 2 * FRAME_WIDTH);
+    w.clientHeight =
+        std::max(0, int(w.outer.bottom - w.outer.top) - CAPTION_HEIGHT - 2 * FRAME_WIDTH);
+}
+
+RECT clientOnScreen(const WindowRecord& w)
+{
+    LONG left = w.outer.left + FRAME_WIDTH, top = w.outer.top + FRAME_WIDTH + CAPTION_HEIGHT;
+    return RECT{left, top, left + w.clientWidth, top + w.clientHeight};
+}
+
+LRESULT callProcedure(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return w->procedure(w->handle, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param)
+{
+    size_t line = TRACE_BEGIN("CreateWindowExA", trace::hex(exStyle), className, windowName,
+                              trace::hex(style), x, y, width, height, formatWindow(parent),
+                              trace::pointer(menu), trace::pointer(instance),
+                              trace::pointer(param));
+    WindowSystem& system = windowSystem();
+    auto cls = className ? system.classes.find(className) : system.classes.end();
+    if (cls == system.classes.end() || parent) {
+        TRACE_RESULT(line, "null");
+        return nullptr;
+    }
+
+    unsigned serial = ++system.windowsCreated;
+    HWND handle = reinterpret_cast<HWND>(uintptr_t(0x10000) + serial * 4);
+    auto record = std::make_unique<WindowRecord>();
+    WindowRecord* w = record.get();
+    w->handle = handle;
+    w->serial = serial;
+    w->procedure = cls->second.procedure;
+    w->title = windowName ? windowName : "";
+    w->style = style;
+    w->outer = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    clientFromOuter(*w);
+    system.windows[handle] = std::move(record);
+
+    // As on Windows, the procedure sees the window before CreateWindowExA
+    // returns, and may refuse it.
+    CREATESTRUCTA create = {param,  instance,   menu,       parent, height, width,
+                            y,      x,          LONG(style), windowName, className, exStyle};
+    bool accepted = callProcedure(w, WM_NCCREATE, 0, LPARAM(&create)) != 0;
+    if (accepted && findWindow(handle))
+        accepted = callProcedure(w, WM_CREATE, 0, LPARAM(&create)) != -1;
+    if (accepted && findWindow(handle)) {
+        w->native = windowBackend().createWindow(handle, w->title.c_str(), clientOnScreen(*w));
+        accepted = w->native != nullptr;
+    }
+    if (!accepted) {
+        if (findWindow(handle))
+            DestroyWindow(handle);
+        TRACE_RESULT(line, "null");
+        return nullptr;
+    }
+    system.newest = handle;
+    TRACE_RESULT(line, formatWindow(handle));
+    return handle;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command)
+{
+    TRACE_CALL("ShowWindow", formatWindow(window), command);
+    WindowRecord* w = findWindow(window);
+    if (!w)
+        return FALSE;
+    BOOL wasVisible = w->visible;
+    switch (command) {
+    case SW_HIDE:
+        w->visible = false;
+        return wasVisible;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case 7:   // SW_SHOWMINNOACTIVE
+    case 11:  // SW_FORCEMINIMIZE
+        w->visible = true;
+        w->native->show(true);
+        if (!w->minimized)
+            minimized(window);
+        return wasVisible;
+    default:
+        w->visible = true;
+        w->native->show(false);
+        if (w->minimized)
+            restored(window);
+        return wasVisible;
+    }
+}
+
+BOOL WINAPI DestroyWindow(HWND window)
+{
+    TRACE_CALL("DestroyWindow", formatWindow(window));
+    WindowRecord* w = findWindow(window);
+    if (!w || w->destroying)
+        return FALSE;
+    w->destroying = true;
+    w->native.reset();
+    callProcedure(w, WM_DESTROY, 0, 0);
+    callProcedure(w, WM_NCDESTROY, 0, 0);
+    WindowSystem& system = windowSystem();
+    // Messages still queued for the window die with it, as on Windows.
+    auto& queue = system.queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [window](const MSG& m) { return m.hwnd == window; }),
+                queue.end());
+    if (system.newest == window)
+        system.newest = nullptr;
+    system.windows.erase(window);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND window)
+{
+    return findWindow(window) != nullptr;
+}
+
+BOOL WINAPI GetClientRect(HWND window, RECT* rect)
+{
+    WindowRecord* w = findWindow(window);
+    if (!w || !rect)
+        return FALSE;
+    *rect = RECT{0, 0, w->minimized ? 0 : w->clientWidth, w->minimized ? 0 : w->clientHeight};
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND window, RECT* rect)
+{
+    WindowRecord* w = findWindow(window);
+    if (!w || !rect)
+        return FALSE;
+    *rect = w->outer;
+    return TRUE;
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TRACE_CALL("SendMessageA", formatWindow(window), trace::hex(message), wParam, lParam);
+    WindowRecord* w = findWindow(window);
+    return w ? callProcedure(w, message, wParam, lParam) : 0;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TRACE_CALL("DefWindowProcA", formatWindow(window), trace::hex(message), wParam, lParam);
+    const LPARAM ALT_DOWN = LPARAM(1) << 29;
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (lParam & ALT_DOWN))
+            PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            SendMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+namespace win32 {
+
+void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostMessageA(window, message, wParam, lParam);
+}
+
+void clientResized(HWND window, int clientWidth, int clientHeight)
+{
+    WindowRecord* w = findWindow(window);
+    if (!w)
+        return;
+    w->clientWidth = std::max(0, clientWidth);
+    w->clientHeight = std::max(0, clientHeight);
+    w->outer.right = w->outer.left + w->clientWidth + 2 * FRAME_WIDTH;
+    w->outer.bottom = w->outer.top + w->clientHeight + CAPTION_HEIGHT + 2 * FRAME_WIDTH;
+    if (!w->minimized)
+        PostMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
+}
+
+void minimized(HWND window)
+{
+    if (WindowRecord* w = findWindow(window)) {
+        w->minimized = true;
+        PostMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    }
+}
+
+void restored(HWND window)
+{
+    if (WindowRecord* w = findWindow(window)) {
+        w->minimized = false;
+        PostMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
+    }
+}
+
+void maximized(HWND window)
+{
+    if (WindowRecord* w = findWindow(window)) {
+        w->minimized = false;
+        PostMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->clientWidth, w->clientHeight));
+    }
+}
+
+void closeRequested(HWND window)
+{
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+HWND newestWindow()
+{
+    return windowSystem().newest;
+}
+
+}  // namespace win32
