@@ -13,6 +13,10 @@ namespace d3d9 {
 // Objects alive now, across all kinds; tests expect zero at their end.
 unsigned& liveObjects();
 
+// How many objects of a kind have been made: each is named by its number.
+enum class Kind { Direct3D, Device, VertexBuffer, Count };
+unsigned nextSerial(Kind kind);
+
 template <typename Interface> class ComObject : public Interface {
 public:
     ULONG AddRef() override

@@ -10,8 +10,6 @@ namespace d3d9 {
 
 namespace {
 
-unsigned devicesCreated = 0;
-
 const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 const DWORD SUPPORTED_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
@@ -54,7 +52,7 @@ std::string formatMatrix(const D3DMATRIX* matrix)
 }
 
 Device::Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters)
-    : ComObject("IDirect3DDevice9", ++devicesCreated),
+    : ComObject("IDirect3DDevice9", nextSerial(Kind::Device)),
       parent_(parent),
       window_(window),
       parameters_(parameters)

@@ -1,12 +1,12 @@
 #include "direct3d9.h"
 
+#include "d3d9_control.h"
 #include "device.h"
 #include "window_system.h"
 
 namespace d3d9 {
 
 namespace {
-unsigned objectsCreated = 0;
 
 const DWORD VERTEX_PROCESSING = D3DCREATE_SOFTWARE_VERTEXPROCESSING |
                                 D3DCREATE_HARDWARE_VERTEXPROCESSING |
@@ -39,7 +39,27 @@ unsigned& liveObjects()
     return count;
 }
 
-Direct3D9::Direct3D9() : ComObject("IDirect3D9", ++objectsCreated) {}
+namespace {
+unsigned serials[unsigned(Kind::Count)];
+}
+
+unsigned nextSerial(Kind kind)
+{
+    return ++serials[unsigned(kind)];
+}
+
+void resetSerials()
+{
+    for (unsigned& serial : serials)
+        serial = 0;
+}
+
+unsigned liveObjectCount()
+{
+    return liveObjects();
+}
+
+Direct3D9::Direct3D9() : ComObject("IDirect3D9", nextSerial(Kind::Direct3D)) {}
 
 HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
                                 D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device)

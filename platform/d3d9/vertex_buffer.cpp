@@ -2,12 +2,8 @@
 
 namespace d3d9 {
 
-namespace {
-unsigned buffersCreated = 0;
-}
-
 VertexBuffer::VertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : ComObject("IDirect3DVertexBuffer9", ++buffersCreated),
+    : ComObject("IDirect3DVertexBuffer9", nextSerial(Kind::VertexBuffer)),
       bytes_(length),
       usage_(usage),
       fvf_(fvf),

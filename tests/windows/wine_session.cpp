@@ -1,7 +1,5 @@
 #include "wine_session.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -9,15 +7,6 @@
 namespace {
 
 const std::chrono::minutes BOOT_TIMEOUT(5);  // a fresh prefix on a slow machine
-
-std::string readDisplayNumber(int fd)
-{
-    std::string number;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n')
-        number += c;
-    return number;
-}
 
 }  // namespace
 
@@ -28,22 +17,8 @@ WineSession::WineSession()
         throw std::runtime_error("cannot make a session directory");
     directory_ = pattern;
 
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    ProcessOptions xvfbOptions;
-    xvfbOptions.outputPath = directory_ + "/xvfb.log";
-    xvfbOptions.keepFds = {pipeFds[1]};
-    xvfb_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp"},
-        xvfbOptions);
-    close(pipeFds[1]);
-    std::string number = readDisplayNumber(pipeFds[0]);
-    close(pipeFds[0]);
-    if (number.empty())
-        throw std::runtime_error("Xvfb did not start: " + readFile(directory_ + "/xvfb.log"));
-    display_ = ":" + number;
+    xvfb_ = std::make_unique<XvfbServer>(directory_ + "/xvfb.log");
+    display_ = xvfb_->display();
 
     std::filesystem::create_directories(directory_ + "/prefix");
     // Persistent, so that the server does not linger after every program

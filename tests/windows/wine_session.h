@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "xvfb_server.h"
 
 class WineSession {
 public:
@@ -30,6 +31,6 @@ private:
 
     std::string directory_;
     std::string display_;
-    std::unique_ptr<ChildProcess> xvfb_;
+    std::unique_ptr<XvfbServer> xvfb_;
     int runs_ = 0;
 };

@@ -1,0 +1,316 @@
+// The stand-in device on its own: reference counts, refused calls, default
+// states and the rasterisation rules a program can see.
+#include <gtest/gtest.h>
+
+#include <d3d9.h>
+
+#include <cstring>
+
+#include "device.h"
+#include "host_fixture.h"
+
+namespace {
+
+struct Vertex {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+
+const D3DCOLOR WHITE = 0xFFFFFFFF;
+
+class Device : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "DeviceTest";
+        ASSERT_NE(RegisterClassExA(&wc), 0);
+        window = CreateWindowExA(0, "DeviceTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 808, 627, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(direct3D, nullptr);
+        D3DPRESENT_PARAMETERS pp = {};
+        pp.BackBufferWidth = 800;
+        pp.BackBufferHeight = 600;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = window;
+        pp.Windowed = TRUE;
+        ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+    }
+
+    void TearDown() override
+    {
+        if (buffer)
+            buffer->Release();
+        EXPECT_EQ(device->Release(), 0u);
+        EXPECT_EQ(direct3D->Release(), 0u);
+        HostTest::TearDown();
+    }
+
+    // Vertices straight in clip space: every transform is the identity.
+    IDirect3DVertexBuffer9* makeBuffer(const std::vector<Vertex>& vertices)
+    {
+        IDirect3DVertexBuffer9* made = nullptr;
+        EXPECT_EQ(device->CreateVertexBuffer(UINT(vertices.size() * sizeof(Vertex)), 0, 0x42,
+                                             D3DPOOL_MANAGED, &made, nullptr),
+                  D3D_OK);
+        void* bytes = nullptr;
+        EXPECT_EQ(made->Lock(0, 0, &bytes, 0), D3D_OK);
+        std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
+        EXPECT_EQ(made->Unlock(), D3D_OK);
+        return made;
+    }
+
+    // Clears to black, draws the triangles with the states given, and
+    // returns the back buffer with alpha dropped.
+    std::vector<uint32_t> draw(const std::vector<Vertex>& vertices, DWORD lighting, DWORD cull)
+    {
+        if (buffer)
+            buffer->Release();
+        buffer = makeBuffer(vertices);
+        device->SetRenderState(D3DRS_LIGHTING, lighting);
+        device->SetRenderState(D3DRS_CULLMODE, cull);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetFVF(0x42);
+        device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(vertices.size() / 3)), D3D_OK);
+        device->EndScene();
+        std::vector<uint32_t> pixels = static_cast<d3d9::Device*>(device)->backBuffer().pixels;
+        for (uint32_t& p : pixels)
+            p &= 0xFFFFFF;
+        return pixels;
+    }
+
+    // Clip-space x, y of a back-buffer position, so tests can place edges
+    // on pixel centres exactly.
+    static float clipX(double x) { return float(x / 400.0 - 1.0); }
+    static float clipY(double y) { return float(1.0 - y / 300.0); }
+
+    HWND window = nullptr;
+    IDirect3D9* direct3D = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+};
+
+long covered(const std::vector<uint32_t>& pixels)
+{
+    long n = 0;
+    for (uint32_t p : pixels)
+        n += p != 0;
+    return n;
+}
+
+TEST(Direct3DCreate9, RefusesAnotherSdkVersion)
+{
+    EXPECT_EQ(Direct3DCreate9(31), nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(32);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST_F(Device, HoldsItsDirect3DAndABoundBuffer)
+{
+    // One reference is ours, one the device's.
+    EXPECT_EQ(direct3D->AddRef(), 3u);
+    EXPECT_EQ(direct3D->Release(), 2u);
+    buffer = makeBuffer({{0, 0, 0, WHITE}, {1, 0, 0, WHITE}, {0, 1, 0, WHITE}});
+    EXPECT_EQ(buffer->AddRef(), 2u);
+    EXPECT_EQ(buffer->Release(), 1u);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+    EXPECT_EQ(buffer->AddRef(), 3u);
+    EXPECT_EQ(buffer->Release(), 2u);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    EXPECT_EQ(buffer->AddRef(), 2u);
+    EXPECT_EQ(buffer->Release(), 1u);
+}
+
+TEST_F(Device, RefusesWhatDirect3DRefuses)
+{
+    buffer = makeBuffer({{0, 0, 0, WHITE}, {1, 0, 0, WHITE}, {0, 1, 0, WHITE}});
+    device->SetFVF(0x42);
+    void* bytes = nullptr;
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> call;
+    };
+    const Case cases[] = {
+        {"draw outside a scene",
+         [&] {
+             device->SetStreamSource(0, buffer, 0, 16);
+             return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+         }},
+        {"end without begin", [&] { return device->EndScene(); }},
+        {"nested begin",
+         [&] {
+             device->BeginScene();
+             HRESULT hr = device->BeginScene();
+             device->EndScene();
+             return hr;
+         }},
+        {"stride shorter than the format",
+         [&] {
+             device->BeginScene();
+             device->SetStreamSource(0, buffer, 0, 12);
+             HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+             device->EndScene();
+             return hr;
+         }},
+        {"more vertices than the buffer holds",
+         [&] {
+             device->BeginScene();
+             device->SetStreamSource(0, buffer, 0, 16);
+             HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1);
+             device->EndScene();
+             return hr;
+         }},
+        {"second lock",
+         [&] {
+             buffer->Lock(0, 0, &bytes, 0);
+             HRESULT hr = buffer->Lock(0, 0, &bytes, 0);
+             buffer->Unlock();
+             return hr;
+         }},
+        {"unlock when not locked", [&] { return buffer->Unlock(); }},
+        {"lock past the end", [&] { return buffer->Lock(40, 16, &bytes, 0); }},
+        {"empty vertex buffer",
+         [&] {
+             IDirect3DVertexBuffer9* none = nullptr;
+             return device->CreateVertexBuffer(0, 0, 0x42, D3DPOOL_MANAGED, &none, nullptr);
+         }},
+        {"clear of a depth buffer that is not there",
+         [&] { return device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }},
+        {"rectangles counted but not given",
+         [&] { return device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), D3DERR_INVALIDCALL);
+    }
+}
+
+TEST_F(Device, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
+{
+    D3DPRESENT_PARAMETERS good = {};
+    good.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    good.hDeviceWindow = window;
+    good.Windowed = TRUE;
+    struct Case {
+        const char* name;
+        UINT adapter;
+        D3DDEVTYPE type;
+        DWORD flags;
+        std::function<void(D3DPRESENT_PARAMETERS&)> change;
+        HRESULT expected;
+    };
+    auto same = [](D3DPRESENT_PARAMETERS&) {};
+    const Case cases[] = {
+        {"second adapter", 1, D3DDEVTYPE_HAL, 0x20, same, D3DERR_INVALIDCALL},
+        {"reference device", 0, D3DDEVTYPE_REF, 0x20, same, D3DERR_NOTAVAILABLE},
+        {"no vertex processing", 0, D3DDEVTYPE_HAL, 0, same, D3DERR_INVALIDCALL},
+        {"two kinds of vertex processing", 0, D3DDEVTYPE_HAL, 0x60, same, D3DERR_INVALIDCALL},
+        {"no swap effect", 0, D3DDEVTYPE_HAL, 0x20,
+         [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
+        {"no window", 0, D3DDEVTYPE_HAL, 0x20,
+         [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = reinterpret_cast<HWND>(8); },
+         D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp = good;
+        c.change(pp);
+        IDirect3DDevice9* made = reinterpret_cast<IDirect3DDevice9*>(1);
+        EXPECT_EQ(direct3D->CreateDevice(c.adapter, c.type, window, c.flags, &pp, &made), c.expected);
+        EXPECT_EQ(made, nullptr);
+    }
+}
+
+TEST_F(Device, LightingWithNoLightsDrawsBlack)
+{
+    std::vector<Vertex> triangle = {
+        {-0.5f, -0.5f, 0.5f, 0xFFFF0000}, {0.0f, 0.5f, 0.5f, 0xFF00FF00}, {0.5f, -0.5f, 0.5f, 0xFF0000FF}};
+    EXPECT_EQ(covered(draw(triangle, TRUE, D3DCULL_NONE)), 0);
+    EXPECT_GT(covered(draw(triangle, FALSE, D3DCULL_NONE)), 10000);
+}
+
+TEST_F(Device, DefaultCullingHidesCounterClockwiseTriangles)
+{
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, DWORD(D3DCULL_CCW));
+    // Clockwise on screen: left, top, right.
+    std::vector<Vertex> clockwise = {
+        {-0.5f, -0.5f, 0.5f, WHITE}, {0.0f, 0.5f, 0.5f, WHITE}, {0.5f, -0.5f, 0.5f, WHITE}};
+    std::vector<Vertex> counter = {clockwise[0], clockwise[2], clockwise[1]};
+    EXPECT_GT(covered(draw(clockwise, FALSE, D3DCULL_CCW)), 10000);
+    EXPECT_EQ(covered(draw(counter, FALSE, D3DCULL_CCW)), 0);
+    EXPECT_EQ(covered(draw(clockwise, FALSE, D3DCULL_CW)), 0);
+    EXPECT_GT(covered(draw(counter, FALSE, D3DCULL_NONE)), 10000);
+}
+
+TEST_F(Device, PixelCentresAreAtIntegersAndSharedEdgesAreDrawnOnce)
+{
+    // A 10 x 10 square from (200, 100) to (210, 110) as two triangles whose
+    // edges pass exactly through pixel centres.
+    float l = clipX(200), r = clipX(210), t = clipY(100), b = clipY(110);
+    Vertex tl{l, t, 0.5f, WHITE}, tr{r, t, 0.5f, WHITE}, bl{l, b, 0.5f, WHITE}, br{r, b, 0.5f, WHITE};
+    std::vector<uint32_t> upper = draw({tl, tr, bl}, FALSE, D3DCULL_NONE);
+    std::vector<uint32_t> lower = draw({tr, br, bl}, FALSE, D3DCULL_NONE);
+    std::vector<uint32_t> both = draw({tl, tr, bl, tr, br, bl}, FALSE, D3DCULL_NONE);
+    long overlap = 0;
+    for (size_t i = 0; i < upper.size(); ++i)
+        overlap += upper[i] && lower[i];
+    EXPECT_EQ(overlap, 0) << "a pixel on the shared diagonal was drawn twice";
+    EXPECT_EQ(covered(both), 100);
+    // Top and left edges are in, bottom and right out.
+    EXPECT_TRUE(both[100 * 800 + 200]);
+    EXPECT_TRUE(both[109 * 800 + 209]);
+    EXPECT_FALSE(both[110 * 800 + 205]);
+    EXPECT_FALSE(both[105 * 800 + 210]);
+    EXPECT_FALSE(both[99 * 800 + 205]);
+    EXPECT_FALSE(both[105 * 800 + 199]);
+}
+
+TEST_F(Device, ColourIsInterpolatedWithPerspective)
+{
+    // One edge runs from w = 1 (black) to w = 3 (white) across the screen;
+    // halfway along it on screen the colour is a quarter of the way, not half.
+    // The projection makes w = z (and z / w = 0.5), so each vertex is given
+    // as its screen position times its w.
+    D3DMATRIX wFromZ = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0}}};
+    device->SetTransform(D3DTS_PROJECTION, &wFromZ);
+    auto at = [](double x, double y, float w, D3DCOLOR c) {
+        return Vertex{clipX(x) * w, clipY(y) * w, w, c};
+    };
+    std::vector<Vertex> triangle = {at(100, 500, 1, 0xFF000000), at(700, 500, 3, 0xFFFFFFFF),
+                                    at(400, 100, 1, 0xFF000000)};
+    std::vector<uint32_t> pixels = draw(triangle, FALSE, D3DCULL_NONE);
+    uint32_t mid = pixels[499 * 800 + 400];
+    // Along the bottom edge at screen parameter 1/2: (0.5 * 1/3) / (0.5 + 0.5 / 3) = 1/4.
+    EXPECT_NEAR(int(mid & 0xFF), 64, 2) << std::hex << mid;
+}
+
+TEST_F(Device, TrianglesCrossingTheNearPlaneAreClippedNotDropped)
+{
+    // Clip-space vertices with w = 1; one lies in front of the near plane (z < 0).
+    std::vector<Vertex> triangle = {
+        {-0.5f, -0.5f, 0.5f, WHITE}, {0.0f, 0.5f, -0.5f, WHITE}, {0.5f, -0.5f, 0.5f, WHITE}};
+    long drawn = covered(draw(triangle, FALSE, D3DCULL_NONE));
+    // z = 0 at half way up, so the lower part of the triangle remains:
+    // three quarters of the 200 x 300 pixel triangle's area.
+    EXPECT_NEAR(double(drawn), 0.75 * 0.5 * 400 * 300, 400);
+
+    // A triangle far larger than the screen covers all of it.
+    std::vector<Vertex> huge = {
+        {-100, -100, 0.5f, WHITE}, {0, 100, 0.5f, WHITE}, {100, -100, 0.5f, WHITE}};
+    EXPECT_EQ(covered(draw(huge, FALSE, D3DCULL_NONE)), 800 * 600);
+}
+
+}  // namespace

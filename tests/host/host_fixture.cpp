@@ -1,0 +1,66 @@
+#include "host_fixture.h"
+
+#include "call_trace.h"
+#include "d3d9_control.h"
+#include "renderer_state.h"
+#include "window_system_control.h"
+
+void HostTest::SetUp()
+{
+    win32::resetWindowSystem();
+    headless::reset();
+    d3d9::resetSerials();
+    rendererState = RendererState{};
+}
+
+void HostTest::TearDown()
+{
+    trace::stop();
+    EXPECT_EQ(d3d9::liveObjectCount(), 0u) << "a Direct3D object was leaked";
+}
+
+ProgramRun HostTest::runProgram()
+{
+    static char instance;
+    char commandLine[] = "";
+    ProgramRun run;
+    trace::start();
+    run.exitCode =
+        WinMain(reinterpret_cast<HINSTANCE>(&instance), nullptr, commandLine, SW_SHOWDEFAULT);
+    run.trace = trace::stop();
+    return run;
+}
+
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& trace,
+                                           const std::vector<std::string>& prefixes)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : trace)
+        for (const std::string& prefix : prefixes)
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                kept.push_back(line);
+                break;
+            }
+    return kept;
+}
+
+std::vector<std::string> loopRhythm(const std::vector<std::string>& trace)
+{
+    std::vector<std::string> rhythm;
+    for (const std::string& line : trace) {
+        if (line.rfind("PeekMessageA(", 0) == 0) {
+            size_t result = line.find(" -> ");
+            std::string value = line.substr(result + 4);
+            if (value == "0") {
+                rhythm.push_back("peek 0");
+            } else {
+                // "1 {hwnd#1, 0x10, 0, 0}": keep the message.
+                size_t comma = value.find(", ");
+                rhythm.push_back("peek " + value.substr(comma + 2, value.find(',', comma + 2) - comma - 2));
+            }
+        } else if (line.find(".Present(") != std::string::npos) {
+            rhythm.push_back("frame");
+        }
+    }
+    return rhythm;
+}

@@ -1,0 +1,34 @@
+// Every host test starts from an empty window system, a fresh renderer state
+// and an empty script, and ends with no Direct3D object left alive.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "headless_control.h"
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::vector<std::string> trace;
+};
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the program from WinMain to its return, as the start-up would,
+    // with the trace on. The script must end it (closeAfterFrame).
+    ProgramRun runProgram();
+};
+
+// Only the lines of the trace that start with one of `prefixes`.
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& trace,
+                                           const std::vector<std::string>& prefixes);
+
+// The trace reduced to the loop's rhythm: "peek 0" for an empty drain,
+// "peek 0x<message>" for each retrieved message, "frame" for each Present.
+std::vector<std::string> loopRhythm(const std::vector<std::string>& trace);

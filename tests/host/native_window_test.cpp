@@ -1,0 +1,94 @@
+// The native program in a real window: SDL on a private X server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "child_process.h"
+#include "image.h"
+#include "x_display.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class NativeWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quorvell-native-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        server = std::make_unique<XvfbServer>(directory + "/xvfb.log");
+        display = std::make_unique<XDisplay>(server->display());
+        ProcessOptions options;
+        options.environment = {{"DISPLAY", server->display()}};
+        options.outputPath = directory + "/quorvell.log";
+        program = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
+        auto found = display->waitForWindow("D3D9 Quorvell", 30s);
+        ASSERT_TRUE(found) << readFile(directory + "/quorvell.log");
+        window = *found;
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        display.reset();
+        server.reset();
+        std::filesystem::remove_all(directory);
+    }
+
+    Image waitForTriangle()
+    {
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        Image image;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto shot = display->capture(window)) {
+                image = *shot;
+                ColourSummary s = summarizeColours(image);
+                if (s.green.count > 200 && s.red.count > 200 && s.blue.count > 200)
+                    break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return image;
+    }
+
+    std::string directory;
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<ChildProcess> program;
+    Window window = 0;
+};
+
+TEST_F(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
+{
+    auto g = display->geometry(window);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 792);
+    EXPECT_EQ(g->height, 573);
+
+    Image first = waitForTriangle();
+    if (const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR")) {
+        std::filesystem::create_directories(dir);
+        writePng(std::string(dir) + "/native.png", first);
+    }
+    ColourSummary s = summarizeColours(first);
+    EXPECT_GT(s.black.count, s.total / 2);
+    EXPECT_GT(s.green.count, 200);
+    EXPECT_GT(s.red.count, 200);
+    EXPECT_GT(s.blue.count, 200);
+    EXPECT_LT(s.green.centreY, first.height / 2.0);
+    std::this_thread::sleep_for(300ms);
+    auto second = display->capture(window);
+    ASSERT_TRUE(second);
+    EXPECT_GT(countDifferingPixels(first, *second), 100) << "the picture stood still";
+
+    display->sendDeleteRequest(window);
+    auto code = program->waitFor(10s);
+    ASSERT_TRUE(code) << "still running after the close request";
+    EXPECT_EQ(*code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// What the frames look like, checked by their properties against the
+// scene's geometry worked out here independently, in double precision.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "host_fixture.h"
+#include "image.h"
+
+namespace {
+
+struct Point {
+    double x, y;
+};
+
+// Where a model-space vertex of the triangle lands in the 800 x 600 back
+// buffer at `angle`: rotation about y, the camera at z = 10 looking at the
+// origin (left-handed, so x flips), a pi/4 perspective of aspect 4/3.
+Point onScreen(double x, double y, double angle)
+{
+    double worldX = x * std::cos(angle), worldZ = -x * std::sin(angle);
+    double viewX = -worldX, viewY = y, depth = 10.0 - worldZ;
+    double yScale = 1.0 / std::tan(M_PI / 8.0), xScale = yScale * 3.0 / 4.0;
+    return {(1.0 + viewX * xScale / depth) * 400.0, (1.0 - viewY * yScale / depth) * 300.0};
+}
+
+struct Scene {
+    Point blue, green, red;  // vertices 0, 1, 2
+};
+
+Scene sceneAt(double angle)
+{
+    return {onScreen(3, -3, angle), onScreen(0, 3, angle), onScreen(-3, -3, angle)};
+}
+
+double area(const Scene& s)
+{
+    return std::abs((s.green.x - s.blue.x) * (s.red.y - s.blue.y) -
+                    (s.green.y - s.blue.y) * (s.red.x - s.blue.x)) /
+           2.0;
+}
+
+Image toImage(const headless::Frame& f)
+{
+    Image image;
+    image.width = f.width;
+    image.height = f.height;
+    image.pixels = f.pixels;
+    return image;
+}
+
+long litPixels(const Image& image)
+{
+    return image.width * long(image.height) - summarizeColours(image).black.count;
+}
+
+// The colour a short way inside the triangle from a corner, toward the centroid.
+uint32_t nearCorner(const Image& image, const Scene& s, const Point& corner)
+{
+    double cx = (s.blue.x + s.green.x + s.red.x) / 3, cy = (s.blue.y + s.green.y + s.red.y) / 3;
+    int x = int(std::lround(corner.x + (cx - corner.x) * 0.1));
+    int y = int(std::lround(corner.y + (cy - corner.y) * 0.1));
+    return image.at(x, y);
+}
+
+void expectDominant(uint32_t pixel, int channelShift, const char* name)
+{
+    int dominant = (pixel >> channelShift) & 0xFF;
+    for (int shift : {0, 8, 16}) {
+        if (shift != channelShift) {
+            EXPECT_LT(int((pixel >> shift) & 0xFF), 60) << name << " corner: " << std::hex << pixel;
+        }
+    }
+    EXPECT_GT(dominant, 190) << name << " corner: " << std::hex << pixel;
+}
+
+// Runs the program in a window whose client area is the back buffer's size,
+// so that presented frames are not stretched, and keeps the asked frames.
+class Pictures : public HostTest {
+protected:
+    std::map<unsigned, Image> framesOf(std::initializer_list<unsigned> wanted, bool stretched = false)
+    {
+        std::map<unsigned, Image> kept;
+        unsigned last = 0;
+        for (unsigned n : wanted)
+            last = std::max(last, n);
+        headless::onPresent([&](unsigned frame, const headless::Frame& f) {
+            for (unsigned n : wanted)
+                if (n == frame)
+                    kept[frame] = toImage(f);
+        });
+        if (!stretched) {
+            headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
+            fit.width = 800;
+            fit.height = 600;
+            headless::beforeFrame(1, fit);
+        }
+        headless::closeAfterFrame(last);
+        EXPECT_EQ(runProgram().exitCode, 0);
+        return kept;
+    }
+};
+
+TEST_F(Pictures, FirstFrameShowsTheTriangleTurnedOneStepOnBlack)
+{
+    Image frame = framesOf({1})[1];
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 600);
+    Scene s = sceneAt(0.05f);
+
+    // Lit pixels cover the triangle's area, give or take its edges.
+    double expectedArea = area(s);
+    EXPECT_NEAR(double(litPixels(frame)), expectedArea, expectedArea * 0.01);
+    for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {0, 599}, {799, 599}, {400, 20}})
+        EXPECT_EQ(frame.at(x, y), 0u) << "background at " << x << "," << y;
+
+    // Unlit vertex colours: green apex, blue lower left and red lower right
+    // (the camera looks down -z, so model +x is screen left).
+    EXPECT_LT(s.blue.x, 400);
+    EXPECT_GT(s.red.x, 400);
+    expectDominant(nearCorner(frame, s, s.green), 8, "green");
+    expectDominant(nearCorner(frame, s, s.blue), 0, "blue");
+    expectDominant(nearCorner(frame, s, s.red), 16, "red");
+}
+
+TEST_F(Pictures, EdgeOnNearAQuarterTurnAndTheBackFaceAfterIt)
+{
+    // Frame 31 is at 1.55 radians, 0.02 short of a quarter turn; frame 40 at
+    // 2.0 shows the back, mirrored: blue and red have changed sides.
+    auto kept = framesOf({31, 40});
+    const Image& sliver = kept[31];
+    const Image& back = kept[40];
+
+    long minX = 800, maxX = -1, minY = 600, maxY = -1;
+    for (int y = 0; y < sliver.height; ++y)
+        for (int x = 0; x < sliver.width; ++x)
+            if (sliver.at(x, y)) {
+                minX = std::min<long>(minX, x), maxX = std::max<long>(maxX, x);
+                minY = std::min<long>(minY, y), maxY = std::max<long>(maxY, y);
+            }
+    ASSERT_GE(maxX, minX) << "nothing drawn edge-on";
+    EXPECT_LT(maxX - minX, 20);
+    EXPECT_GT(maxY - minY, 350);
+
+    float angle = 0.0f;
+    for (int n = 0; n < 40; ++n)
+        angle += 0.05f;
+    Scene s = sceneAt(angle);
+    EXPECT_GT(s.blue.x, 400);
+    EXPECT_LT(s.red.x, 400);
+    double expectedArea = area(s);
+    EXPECT_NEAR(double(litPixels(back)), expectedArea, expectedArea * 0.01);
+    expectDominant(nearCorner(back, s, s.green), 8, "green");
+    expectDominant(nearCorner(back, s, s.blue), 0, "blue");
+    expectDominant(nearCorner(back, s, s.red), 16, "red");
+}
+
+TEST_F(Pictures, TheBackBufferIsStretchedIntoTheSmallerClientArea)
+{
+    Image shown = framesOf({1}, true)[1];
+    ASSERT_EQ(shown.width, 792);
+    ASSERT_EQ(shown.height, 573);
+    Scene s = sceneAt(0.05f);
+    double scale = (792.0 / 800.0) * (573.0 / 600.0);
+    EXPECT_NEAR(double(litPixels(shown)), area(s) * scale, area(s) * scale * 0.015);
+    int top = 0;
+    while (top < shown.height && !shown.at(int(s.green.x * 792.0 / 800.0), top))
+        ++top;
+    EXPECT_NEAR(top, s.green.y * 573.0 / 600.0, 2.0);
+}
+
+}  // namespace
