@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# Builds quorvell.exe and runs it under Wine on the user's display.
+# Builds the program and runs it in a window on the user's desktop:
+#   scripts/run.sh          the native Linux build (SDL window)
+#   scripts/run.sh --wine   the Windows build, quorvell.exe, under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "run: no display (DISPLAY is not set); run this from a desktop session, or under xvfb-run" >&2
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run this from a desktop session, or under xvfb-run" >&2
   exit 1
 fi
-scripts/install-deps.sh build windows
-cmake --preset windows
-cmake --build --preset windows
-exec env WINEDEBUG=-all wine build/windows/app/quorvell.exe
+
+case "${1:-}" in
+  --wine)
+    scripts/install-deps.sh build windows
+    cmake --preset windows
+    cmake --build --preset windows
+    exec env WINEDEBUG=-all wine build/windows/app/quorvell.exe
+    ;;
+  "")
+    scripts/install-deps.sh build native tests
+    cmake --preset host
+    cmake --build --preset host --target quorvell
+    exec build/host/app/quorvell
+    ;;
+  *)
+    echo "usage: scripts/run.sh [--wine]" >&2
+    exit 2
+    ;;
+esac
