@@ -23,7 +23,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     // 800 x 600 is the outer size; the client area is smaller and the
     // back buffer is stretched into it.
     HWND window = CreateWindowExA(0, "WindowClass", "D3D9 Quorvell", WS_OVERLAPPEDWINDOW, 0, 0, 800,
-                                  600, NULL, NULL, hInstance, NULL);
+        600, NULL, NULL, hInstance, NULL);
     ShowWindow(window, nCmdShow);
 
     setupRenderer(window);

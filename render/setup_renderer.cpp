@@ -15,8 +15,8 @@ static void loadTriangle()
         {-3.0f, -3.0f, 0.0f, D3DCOLOR_XRGB(255, 0, 0)},
     };
 
-    rendererState.pDevice->CreateVertexBuffer(sizeof(vertices), 0, TRIANGLE_FVF, D3DPOOL_MANAGED,
-                                              &rendererState.pTriangleBuffer, NULL);
+    rendererState.pDevice->CreateVertexBuffer(
+        sizeof(vertices), 0, TRIANGLE_FVF, D3DPOOL_MANAGED, &rendererState.pTriangleBuffer, NULL);
     if (!rendererState.pTriangleBuffer)
         return;
 
@@ -44,8 +44,7 @@ void setupRenderer(HWND window)
     d3dpp.Windowed = TRUE;
 
     rendererState.pDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &d3dpp,
-                                          &rendererState.pDevice);
+        D3DCREATE_SOFTWARE_VERTEXPROCESSING, &d3dpp, &rendererState.pDevice);
     if (!rendererState.pDevice)
         return;
 

@@ -4,7 +4,7 @@
 #include <d3d9.h>
 
 struct TriangleVertex {
-    FLOAT x, y, z;   // model-space position
+    FLOAT x, y, z;  // model-space position
     D3DCOLOR color;  // 0xAARRGGBB
 };
 

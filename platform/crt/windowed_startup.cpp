@@ -16,8 +16,8 @@ std::string commandLineAfterProgramName(int argc, char** argv)
         std::string argument = argv[i];
         if (i > 1)
             line += ' ';
-        line += argument.find_first_of(" \t") == std::string::npos ? argument
-                                                                      : '"' + argument + '"';
+        line
+            += argument.find_first_of(" \t") == std::string::npos ? argument : '"' + argument + '"';
     }
     return line;
 }

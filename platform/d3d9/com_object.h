@@ -52,7 +52,12 @@ public:
     ULONG references() const { return references_; }
 
 protected:
-    ComObject(const char* kind, unsigned serial) : kind_(kind), serial_(serial) { ++liveObjects(); }
+    ComObject(const char* kind, unsigned serial)
+        : kind_(kind)
+        , serial_(serial)
+    {
+        ++liveObjects();
+    }
     virtual ~ComObject() { --liveObjects(); }
 
 private:

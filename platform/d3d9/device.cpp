@@ -30,20 +30,18 @@ std::string formatParameters(const D3DPRESENT_PARAMETERS* p)
 {
     if (!p)
         return "null";
-    return "{BackBufferWidth=" + std::to_string(p->BackBufferWidth) +
-           ", BackBufferHeight=" + std::to_string(p->BackBufferHeight) +
-           ", BackBufferFormat=" + std::to_string(p->BackBufferFormat) +
-           ", BackBufferCount=" + std::to_string(p->BackBufferCount) +
-           ", MultiSampleType=" + std::to_string(p->MultiSampleType) +
-           ", MultiSampleQuality=" + std::to_string(p->MultiSampleQuality) +
-           ", SwapEffect=" + std::to_string(p->SwapEffect) +
-           ", hDeviceWindow=" + win32::formatWindow(p->hDeviceWindow) +
-           ", Windowed=" + std::to_string(p->Windowed) +
-           ", EnableAutoDepthStencil=" + std::to_string(p->EnableAutoDepthStencil) +
-           ", AutoDepthStencilFormat=" + std::to_string(p->AutoDepthStencilFormat) +
-           ", Flags=" + std::to_string(p->Flags) +
-           ", FullScreen_RefreshRateInHz=" + std::to_string(p->FullScreen_RefreshRateInHz) +
-           ", PresentationInterval=" + std::to_string(p->PresentationInterval) + "}";
+    return "{BackBufferWidth=" + std::to_string(p->BackBufferWidth)
+        + ", BackBufferHeight=" + std::to_string(p->BackBufferHeight)
+        + ", BackBufferFormat=" + std::to_string(p->BackBufferFormat)
+        + ", BackBufferCount=" + std::to_string(p->BackBufferCount)
+        + ", MultiSampleType=" + std::to_string(p->MultiSampleType) + ", MultiSampleQuality="
+        + std::to_string(p->MultiSampleQuality) + ", SwapEffect=" + std::to_string(p->SwapEffect)
+        + ", hDeviceWindow=" + win32::formatWindow(p->hDeviceWindow)
+        + ", Windowed=" + std::to_string(p->Windowed) + ", EnableAutoDepthStencil="
+        + std::to_string(p->EnableAutoDepthStencil) + ", AutoDepthStencilFormat="
+        + std::to_string(p->AutoDepthStencilFormat) + ", Flags=" + std::to_string(p->Flags)
+        + ", FullScreen_RefreshRateInHz=" + std::to_string(p->FullScreen_RefreshRateInHz)
+        + ", PresentationInterval=" + std::to_string(p->PresentationInterval) + "}";
 }
 
 std::string formatMatrix(const D3DMATRIX* matrix)
@@ -52,10 +50,10 @@ std::string formatMatrix(const D3DMATRIX* matrix)
 }
 
 Device::Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters)
-    : ComObject("IDirect3DDevice9", nextSerial(Kind::Device)),
-      parent_(parent),
-      window_(window),
-      parameters_(parameters)
+    : ComObject("IDirect3DDevice9", nextSerial(Kind::Device))
+    , parent_(parent)
+    , window_(window)
+    , parameters_(parameters)
 {
     parent_->retain();
     resetState();
@@ -113,33 +111,30 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
     return D3D_OK;
 }
 
-HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override,
-                        const RGNDATA* dirty)
+HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override, const RGNDATA* dirty)
 {
     size_t line = TRACE_BEGIN(traceName() + ".Present", trace::pointer(source),
-                              trace::pointer(dest), win32::formatWindow(override),
-                              trace::pointer(dirty));
+        trace::pointer(dest), win32::formatWindow(override), trace::pointer(dirty));
     HRESULT result = D3D_OK;
     // Only the whole back buffer into the whole client area is provided.
     if (source || dest || dirty)
         result = E_NOTIMPL;
     else
         win32::presentToWindow(override ? override : window_,
-                               win32::PixelView{backBuffer_.pixels.data(), backBuffer_.width,
-                                                backBuffer_.height, backBuffer_.width});
+            win32::PixelView{backBuffer_.pixels.data(), backBuffer_.width, backBuffer_.height,
+                backBuffer_.width});
     TRACE_RESULT(line, hr(result));
     return result;
 }
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                                   IDirect3DVertexBuffer9** buffer, HANDLE* shared)
+    IDirect3DVertexBuffer9** buffer, HANDLE* shared)
 {
     size_t line = TRACE_BEGIN(traceName() + ".CreateVertexBuffer", length, trace::hex(usage),
-                              trace::hex(fvf), pool, trace::pointer(buffer),
-                              trace::pointer(shared));
+        trace::hex(fvf), pool, trace::pointer(buffer), trace::pointer(shared));
     HRESULT result = D3D_OK;
-    if (!buffer || shared || length == 0 || pool > D3DPOOL_SYSTEMMEM ||
-        (fvf && length < vertexSize(fvf)))
+    if (!buffer || shared || length == 0 || pool > D3DPOOL_SYSTEMMEM
+        || (fvf && length < vertexSize(fvf)))
         result = D3DERR_INVALIDCALL;
     if (buffer)
         *buffer = result == D3D_OK ? new VertexBuffer(length, usage, fvf, pool) : nullptr;
@@ -165,15 +160,15 @@ HRESULT Device::EndScene()
     return result;
 }
 
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                      DWORD stencil)
+HRESULT Device::Clear(
+    DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
     size_t line = TRACE_BEGIN(traceName() + ".Clear", count, trace::pointer(rects),
-                              trace::hex(flags), trace::hex(colour), z, stencil);
+        trace::hex(flags), trace::hex(colour), z, stencil);
     HRESULT result = D3D_OK;
     // There is no depth or stencil buffer to clear.
-    if ((count && !rects) || (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
-        !(flags & D3DCLEAR_TARGET)) {
+    if ((count && !rects) || (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))
+        || !(flags & D3DCLEAR_TARGET)) {
         result = D3DERR_INVALIDCALL;
     } else {
         D3DRECT whole = {0, 0, backBuffer_.width, backBuffer_.height};
@@ -184,7 +179,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             int y2 = std::min(backBuffer_.height, int(list[i].y2));
             for (int y = y1; y < y2; ++y)
                 std::fill_n(backBuffer_.pixels.data() + size_t(y) * backBuffer_.width + x1,
-                            std::max(0, x2 - x1), colour);
+                    std::max(0, x2 - x1), colour);
         }
     }
     TRACE_RESULT(line, hr(result));
@@ -245,24 +240,20 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     size_t line = TRACE_BEGIN(traceName() + ".DrawPrimitive", type, startVertex, count);
     HRESULT result = D3D_OK;
     UINT size = vertexSize(fvf_);
-    uint64_t end = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) *
-                                                 streamStride_;
-    if (!inScene_ || !stream_ || !count || streamStride_ < size || !size ||
-        end > stream_->bytes().size())
+    uint64_t end
+        = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) * streamStride_;
+    if (!inScene_ || !stream_ || !count || streamStride_ < size || !size
+        || end > stream_->bytes().size())
         result = D3DERR_INVALIDCALL;
     else if (type != D3DPT_TRIANGLELIST || fvf_ != SUPPORTED_FVF)
         result = E_NOTIMPL;  // nothing else is drawn by this device
     else {
-        DrawState state{world_,
-                        view_,
-                        projection_,
-                        renderStates_[D3DRS_LIGHTING] != FALSE,
-                        renderStates_[D3DRS_CULLMODE],
-                        renderStates_[D3DRS_SHADEMODE],
-                        Viewport{0, 0, backBuffer_.width, backBuffer_.height, 0.0f, 1.0f}};
+        DrawState state{world_, view_, projection_, renderStates_[D3DRS_LIGHTING] != FALSE,
+            renderStates_[D3DRS_CULLMODE], renderStates_[D3DRS_SHADEMODE],
+            Viewport{0, 0, backBuffer_.width, backBuffer_.height, 0.0f, 1.0f}};
         drawTriangleList(backBuffer_, state,
-                         stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
-                         streamStride_, count);
+            stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
+            streamStride_, count);
     }
     TRACE_RESULT(line, hr(result));
     return result;
@@ -284,12 +275,12 @@ HRESULT Device::GetFVF(DWORD* fvf)
     return D3D_OK;
 }
 
-HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
-                                UINT stride)
+HRESULT Device::SetStreamSource(
+    UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
     VertexBuffer* ours = buffer ? asVertexBuffer(buffer) : nullptr;
-    size_t line = TRACE_BEGIN(traceName() + ".SetStreamSource", stream, nameOf(ours), offset,
-                              stride);
+    size_t line
+        = TRACE_BEGIN(traceName() + ".SetStreamSource", stream, nameOf(ours), offset, stride);
     HRESULT result = D3D_OK;
     if (stream != 0 || (buffer && !ours) || (ours && offset >= ours->bytes().size() && offset))
         result = D3DERR_INVALIDCALL;

@@ -20,14 +20,14 @@ public:
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDirect3D(IDirect3D9** direct3D) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
-    HRESULT Present(const RECT* source, const RECT* dest, HWND override,
-                    const RGNDATA* dirty) override;
+    HRESULT Present(
+        const RECT* source, const RECT* dest, HWND override, const RGNDATA* dirty) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                               IDirect3DVertexBuffer9** buffer, HANDLE* shared) override;
+        IDirect3DVertexBuffer9** buffer, HANDLE* shared) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
-                  DWORD stencil) override;
+        DWORD stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
@@ -35,8 +35,8 @@ public:
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) override;
     HRESULT SetFVF(DWORD fvf) override;
     HRESULT GetFVF(DWORD* fvf) override;
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
-                            UINT stride) override;
+    HRESULT SetStreamSource(
+        UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
 
     const Surface& backBuffer() const { return backBuffer_; }
 

@@ -8,9 +8,8 @@ namespace d3d9 {
 
 namespace {
 
-const DWORD VERTEX_PROCESSING = D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                D3DCREATE_MIXED_VERTEXPROCESSING;
+const DWORD VERTEX_PROCESSING = D3DCREATE_SOFTWARE_VERTEXPROCESSING
+    | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
 
 // Whether Direct3D 9 accepts these presentation parameters for a windowed
 // device; the checks Direct3D makes that matter to a caller.
@@ -24,9 +23,9 @@ HRESULT checkParameters(const D3DPRESENT_PARAMETERS& p)
         return D3DERR_NOTAVAILABLE;  // full screen and depth buffers are not provided
     if (p.BackBufferFormat != D3DFMT_X8R8G8B8 && p.BackBufferFormat != D3DFMT_UNKNOWN)
         return D3DERR_NOTAVAILABLE;
-    if (p.PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT &&
-        p.PresentationInterval != D3DPRESENT_INTERVAL_ONE &&
-        p.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
+    if (p.PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT
+        && p.PresentationInterval != D3DPRESENT_INTERVAL_ONE
+        && p.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
         return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
@@ -59,19 +58,22 @@ unsigned liveObjectCount()
     return liveObjects();
 }
 
-Direct3D9::Direct3D9() : ComObject("IDirect3D9", nextSerial(Kind::Direct3D)) {}
+Direct3D9::Direct3D9()
+    : ComObject("IDirect3D9", nextSerial(Kind::Direct3D))
+{
+}
 
 HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
-                                D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device)
+    D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device)
 {
     size_t line = TRACE_BEGIN(traceName() + ".CreateDevice", adapter, type,
-                              win32::formatWindow(focusWindow), trace::hex(behaviour),
-                              formatParameters(parameters), trace::pointer(device));
+        win32::formatWindow(focusWindow), trace::hex(behaviour), formatParameters(parameters),
+        trace::pointer(device));
     HRESULT hr = D3D_OK;
     HWND window = parameters && parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
     DWORD processing = behaviour & VERTEX_PROCESSING;
-    if (!device || !parameters || !window || !IsWindow(window) ||
-        (processing & (processing - 1)) || !processing)
+    if (!device || !parameters || !window || !IsWindow(window) || (processing & (processing - 1))
+        || !processing)
         hr = D3DERR_INVALIDCALL;
     else if (adapter != D3DADAPTER_DEFAULT)
         hr = D3DERR_INVALIDCALL;
@@ -97,8 +99,8 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
             parameters->BackBufferCount = 1;
         *device = new Device(this, window, *parameters);
     }
-    TRACE_RESULT(line, trace::hex(uint32_t(hr)) + " " +
-                           nameOf(device ? static_cast<Device*>(*device) : nullptr));
+    TRACE_RESULT(line,
+        trace::hex(uint32_t(hr)) + " " + nameOf(device ? static_cast<Device*>(*device) : nullptr));
     return hr;
 }
 

@@ -10,7 +10,7 @@ public:
     Direct3D9();
 
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
-                         D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
+        D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
 };
 
 }  // namespace d3d9

@@ -57,8 +57,8 @@ ClipVertex toClipSpace(const uint8_t* vertex, const DrawState& state)
 float planeDistance(const ClipVertex& v, int plane)
 {
     switch (plane) {
-    case 0: return v.z;                     // near: 0 <= z
-    case 1: return v.w - v.z;               // far: z <= w
+    case 0: return v.z;  // near: 0 <= z
+    case 1: return v.w - v.z;  // far: z <= w
     case 2: return GUARD_BAND * v.w - v.x;  // guard band, x and y
     case 3: return GUARD_BAND * v.w + v.x;
     case 4: return GUARD_BAND * v.w - v.y;
@@ -137,12 +137,12 @@ uint32_t toColour(const float colour[4])
 }
 
 void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenVertex v1,
-               ScreenVertex v2, const float flatColour[4])
+    ScreenVertex v2, const float flatColour[4])
 {
     // Winding on screen (y down): positive area is clockwise.
     int64_t area = edge(v0, v1, v2.x, v2.y);
-    if (area == 0 || (state.cullMode == D3DCULL_CCW && area < 0) ||
-        (state.cullMode == D3DCULL_CW && area > 0))
+    if (area == 0 || (state.cullMode == D3DCULL_CCW && area < 0)
+        || (state.cullMode == D3DCULL_CW && area > 0))
         return;
     if (area < 0) {
         std::swap(v1, v2);
@@ -152,14 +152,15 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
     // Bounding box of the pixel centres (integer coordinates), clamped to
     // the viewport and the target.
     const Viewport& vp = state.viewport;
-    auto firstCentre = [](int64_t fixed) { return int((fixed + (1 << SUBPIXEL_BITS) - 1) >> SUBPIXEL_BITS); };
+    auto firstCentre
+        = [](int64_t fixed) { return int((fixed + (1 << SUBPIXEL_BITS) - 1) >> SUBPIXEL_BITS); };
     auto lastCentre = [](int64_t fixed) { return int(fixed >> SUBPIXEL_BITS); };
     int minX = std::max({firstCentre(std::min({v0.x, v1.x, v2.x})), vp.x, 0});
     int minY = std::max({firstCentre(std::min({v0.y, v1.y, v2.y})), vp.y, 0});
-    int maxX = std::min({lastCentre(std::max({v0.x, v1.x, v2.x})), vp.x + vp.width - 1,
-                         target.width - 1});
-    int maxY = std::min({lastCentre(std::max({v0.y, v1.y, v2.y})), vp.y + vp.height - 1,
-                         target.height - 1});
+    int maxX = std::min(
+        {lastCentre(std::max({v0.x, v1.x, v2.x})), vp.x + vp.width - 1, target.width - 1});
+    int maxY = std::min(
+        {lastCentre(std::max({v0.y, v1.y, v2.y})), vp.y + vp.height - 1, target.height - 1});
     if (minX > maxX || minY > maxY)
         return;
 
@@ -191,9 +192,9 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
                     float invW = 1.0f / (w0 * v0.invW + w1 * v1.invW + w2 * v2.invW);
                     float colour[4];
                     for (int i = 0; i < 4; ++i)
-                        colour[i] = (w0 * v0.colourOverW[i] + w1 * v1.colourOverW[i] +
-                                     w2 * v2.colourOverW[i]) *
-                                    invW;
+                        colour[i] = (w0 * v0.colourOverW[i] + w1 * v1.colourOverW[i]
+                                        + w2 * v2.colourOverW[i])
+                            * invW;
                     pixel[x] = toColour(colour);
                 }
             }
@@ -209,8 +210,8 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
 
 }  // namespace
 
-void drawTriangleList(Surface& target, const DrawState& state, const uint8_t* vertices,
-                      UINT stride, UINT triangles)
+void drawTriangleList(
+    Surface& target, const DrawState& state, const uint8_t* vertices, UINT stride, UINT triangles)
 {
     for (UINT t = 0; t < triangles; ++t) {
         ClipVertex polygon[MAX_CLIPPED];

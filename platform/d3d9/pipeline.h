@@ -30,7 +30,7 @@ struct DrawState {
 
 // Draws `triangles` triangles from vertices `stride` bytes apart, each a
 // float x, y, z followed by a D3DCOLOR.
-void drawTriangleList(Surface& target, const DrawState& state, const uint8_t* vertices,
-                      UINT stride, UINT triangles);
+void drawTriangleList(
+    Surface& target, const DrawState& state, const uint8_t* vertices, UINT stride, UINT triangles);
 
 }  // namespace d3d9

@@ -3,11 +3,11 @@
 namespace d3d9 {
 
 VertexBuffer::VertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : ComObject("IDirect3DVertexBuffer9", nextSerial(Kind::VertexBuffer)),
-      bytes_(length),
-      usage_(usage),
-      fvf_(fvf),
-      pool_(pool)
+    : ComObject("IDirect3DVertexBuffer9", nextSerial(Kind::VertexBuffer))
+    , bytes_(length)
+    , usage_(usage)
+    , fvf_(fvf)
+    , pool_(pool)
 {
 }
 

@@ -40,9 +40,9 @@ void setRows(D3DXMATRIX* out, const float (&rows)[4][4])
 
 std::string formatVector(const D3DXVECTOR3* v)
 {
-    return v ? "(" + trace::format(v->x) + ", " + trace::format(v->y) + ", " +
-                   trace::format(v->z) + ")"
-             : std::string("null");
+    return v
+        ? "(" + trace::format(v->x) + ", " + trace::format(v->y) + ", " + trace::format(v->z) + ")"
+        : std::string("null");
 }
 
 }  // namespace
@@ -51,36 +51,36 @@ D3DXMATRIX* WINAPI D3DXMatrixRotationY(D3DXMATRIX* out, FLOAT angle)
 {
     TRACE_CALL("D3DXMatrixRotationY", trace::pointer(out), angle);
     float c = std::cos(angle), s = std::sin(angle);
-    setRows(out, {{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
-                  {0.0f, 0.0f, 0.0f, 1.0f}});
+    setRows(out,
+        {{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
+            {0.0f, 0.0f, 0.0f, 1.0f}});
     return out;
 }
 
-D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye,
-                                      const D3DXVECTOR3* at, const D3DXVECTOR3* up)
+D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(
+    D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up)
 {
     TRACE_CALL("D3DXMatrixLookAtLH", trace::pointer(out), formatVector(eye), formatVector(at),
-               formatVector(up));
+        formatVector(up));
     D3DXVECTOR3 zAxis = normalize(subtract(*at, *eye));
     D3DXVECTOR3 xAxis = normalize(cross(*up, zAxis));
     D3DXVECTOR3 yAxis = cross(zAxis, xAxis);
-    setRows(out, {{xAxis.x, yAxis.x, zAxis.x, 0.0f},
-                  {xAxis.y, yAxis.y, zAxis.y, 0.0f},
-                  {xAxis.z, yAxis.z, zAxis.z, 0.0f},
-                  {-dot(xAxis, *eye), -dot(yAxis, *eye), -dot(zAxis, *eye), 1.0f}});
+    setRows(out,
+        {{xAxis.x, yAxis.x, zAxis.x, 0.0f}, {xAxis.y, yAxis.y, zAxis.y, 0.0f},
+            {xAxis.z, yAxis.z, zAxis.z, 0.0f},
+            {-dot(xAxis, *eye), -dot(yAxis, *eye), -dot(zAxis, *eye), 1.0f}});
     return out;
 }
 
-D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, FLOAT fovy, FLOAT aspect, FLOAT zn,
-                                              FLOAT zf)
+D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(
+    D3DXMATRIX* out, FLOAT fovy, FLOAT aspect, FLOAT zn, FLOAT zf)
 {
     TRACE_CALL("D3DXMatrixPerspectiveFovLH", trace::pointer(out), fovy, aspect, zn, zf);
     float yScale = 1.0f / std::tan(fovy / 2.0f);
     float xScale = yScale / aspect;
     float depth = zf / (zf - zn);
-    setRows(out, {{xScale, 0.0f, 0.0f, 0.0f},
-                  {0.0f, yScale, 0.0f, 0.0f},
-                  {0.0f, 0.0f, depth, 1.0f},
-                  {0.0f, 0.0f, -zn * depth, 0.0f}});
+    setRows(out,
+        {{xScale, 0.0f, 0.0f, 0.0f}, {0.0f, yScale, 0.0f, 0.0f}, {0.0f, 0.0f, depth, 1.0f},
+            {0.0f, 0.0f, -zn * depth, 0.0f}});
     return out;
 }

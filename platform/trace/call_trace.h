@@ -13,8 +13,8 @@ namespace trace {
 
 extern bool recording;
 
-void start();                         // clears the record and starts recording
-std::vector<std::string> stop();      // stops and returns what was recorded
+void start();  // clears the record and starts recording
+std::vector<std::string> stop();  // stops and returns what was recorded
 size_t append(std::string line);
 
 // Argument formatting: integers in decimal, floats round-trippable, C strings
@@ -34,8 +34,8 @@ inline std::string format(std::nullptr_t)
 {
     return "null";
 }
-template <typename T> std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, std::string>
-format(T value)
+template <typename T>
+std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, std::string> format(T value)
 {
     if constexpr (std::is_enum_v<T>)
         return std::to_string(static_cast<std::underlying_type_t<T>>(value));
@@ -75,8 +75,8 @@ void result(size_t index, const std::string& value);
 // The same for a call whose result belongs in the record: evaluates to the
 // line's index (or SIZE_MAX while off), for TRACE_RESULT.
 #define TRACE_BEGIN(...) (::trace::recording ? ::trace::call(__VA_ARGS__) : SIZE_MAX)
-#define TRACE_RESULT(index, ...)                           \
-    do {                                                   \
-        if ((index) != SIZE_MAX && ::trace::recording)     \
-            ::trace::result((index), (__VA_ARGS__));       \
+#define TRACE_RESULT(index, ...)                       \
+    do {                                               \
+        if ((index) != SIZE_MAX && ::trace::recording) \
+            ::trace::result((index), (__VA_ARGS__));   \
     } while (0)

@@ -10,8 +10,8 @@ namespace {
 
 std::string formatMessage(const MSG& m)
 {
-    return "{" + formatWindow(m.hwnd) + ", " + trace::hex(m.message) + ", " +
-           std::to_string(m.wParam) + ", " + std::to_string(m.lParam) + "}";
+    return "{" + formatWindow(m.hwnd) + ", " + trace::hex(m.message) + ", "
+        + std::to_string(m.wParam) + ", " + std::to_string(m.lParam) + "}";
 }
 
 // The character a key gives with no modifier held, or 0 for keys that give none.
@@ -19,8 +19,8 @@ unsigned characterOf(WPARAM key)
 {
     if (key >= 'A' && key <= 'Z')
         return unsigned(key - 'A' + 'a');
-    if ((key >= '0' && key <= '9') || key == VK_SPACE || key == VK_RETURN || key == VK_ESCAPE ||
-        key == VK_BACK || key == VK_TAB)
+    if ((key >= '0' && key <= '9') || key == VK_SPACE || key == VK_RETURN || key == VK_ESCAPE
+        || key == VK_BACK || key == VK_TAB)
         return unsigned(key);
     return 0;
 }
@@ -46,8 +46,8 @@ VOID WINAPI PostQuitMessage(int exitCode)
 
 BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove)
 {
-    size_t line = TRACE_BEGIN("PeekMessageA", trace::pointer(msg), formatWindow(window),
-                              filterMin, filterMax, remove);
+    size_t line = TRACE_BEGIN(
+        "PeekMessageA", trace::pointer(msg), formatWindow(window), filterMin, filterMax, remove);
     windowBackend().pumpEvents();
     WindowSystem& system = windowSystem();
     // Only the unfiltered form is provided: the program asks for nothing else.
@@ -88,8 +88,7 @@ BOOL WINAPI TranslateMessage(const MSG* msg)
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg)
 {
-    size_t line =
-        TRACE_BEGIN("DispatchMessageA", msg ? formatMessage(*msg) : std::string("null"));
+    size_t line = TRACE_BEGIN("DispatchMessageA", msg ? formatMessage(*msg) : std::string("null"));
     WindowRecord* w = msg ? findWindow(msg->hwnd) : nullptr;
     LRESULT result = w ? w->procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
     TRACE_RESULT(line, std::to_string(result));

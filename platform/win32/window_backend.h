@@ -30,7 +30,8 @@ public:
 struct WindowBackend {
     const char* name;
     // A native window for `owner` whose client area is given; null on failure.
-    std::unique_ptr<NativeWindow> (*createWindow)(HWND owner, const char* title, const RECT& client);
+    std::unique_ptr<NativeWindow> (*createWindow)(
+        HWND owner, const char* title, const RECT& client);
     // Turns pending native events into window-system events (window_events.h).
     void (*pumpEvents)();
 };

@@ -8,26 +8,23 @@ using namespace win32;
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {
-    size_t line = TRACE_BEGIN(
-        "RegisterClassExA",
-        wc ? "{cbSize=" + std::to_string(wc->cbSize) + ", style=" + trace::hex(wc->style) +
-                 ", lpfnWndProc=" + trace::pointer((const void*)wc->lpfnWndProc) +
-                 ", cbClsExtra=" + std::to_string(wc->cbClsExtra) +
-                 ", cbWndExtra=" + std::to_string(wc->cbWndExtra) +
-                 ", hInstance=" + trace::pointer(wc->hInstance) +
-                 ", hIcon=" + trace::pointer(wc->hIcon) +
-                 ", hCursor=" + trace::pointer(wc->hCursor) +
-                 ", hbrBackground=" + trace::pointer(wc->hbrBackground) +
-                 ", lpszMenuName=" + trace::format(wc->lpszMenuName) +
-                 ", lpszClassName=" + trace::format(wc->lpszClassName) +
-                 ", hIconSm=" + trace::pointer(wc->hIconSm) + "}"
+    size_t line = TRACE_BEGIN("RegisterClassExA",
+        wc ? "{cbSize=" + std::to_string(wc->cbSize) + ", style=" + trace::hex(wc->style)
+                + ", lpfnWndProc=" + trace::pointer((const void*)wc->lpfnWndProc) + ", cbClsExtra="
+                + std::to_string(wc->cbClsExtra) + ", cbWndExtra=" + std::to_string(wc->cbWndExtra)
+                + ", hInstance=" + trace::pointer(wc->hInstance) + ", hIcon="
+                + trace::pointer(wc->hIcon) + ", hCursor=" + trace::pointer(wc->hCursor)
+                + ", hbrBackground=" + trace::pointer(wc->hbrBackground)
+                + ", lpszMenuName=" + trace::format(wc->lpszMenuName)
+                + ", lpszClassName=" + trace::format(wc->lpszClassName)
+                + ", hIconSm=" + trace::pointer(wc->hIconSm) + "}"
            : std::string("null"));
     ATOM atom = 0;
     WindowSystem& system = windowSystem();
-    if (wc && wc->cbSize == sizeof(WNDCLASSEXA) && wc->lpfnWndProc && wc->lpszClassName &&
-        *wc->lpszClassName && !system.classes.count(wc->lpszClassName)) {
-        system.classes[wc->lpszClassName] =
-            WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->style, wc->hInstance, wc->hCursor};
+    if (wc && wc->cbSize == sizeof(WNDCLASSEXA) && wc->lpfnWndProc && wc->lpszClassName
+        && *wc->lpszClassName && !system.classes.count(wc->lpszClassName)) {
+        system.classes[wc->lpszClassName] = WindowClass{
+            wc->lpszClassName, wc->lpfnWndProc, wc->style, wc->hInstance, wc->hCursor};
         atom = ATOM(0xC000 + system.classes.size());
     }
     TRACE_RESULT(line, std::to_string(atom));
@@ -38,8 +35,8 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
     // One shared handle stands for each system cursor, as on Windows.
     static HICON__* const arrow = reinterpret_cast<HICON__*>(uintptr_t(0x10003));
-    size_t line = TRACE_BEGIN("LoadCursorA", trace::pointer(instance),
-                              std::to_string(uintptr_t(name)));
+    size_t line
+        = TRACE_BEGIN("LoadCursorA", trace::pointer(instance), std::to_string(uintptr_t(name)));
     HCURSOR cursor = (!instance && name == IDC_ARROW) ? arrow : nullptr;
     TRACE_RESULT(line, cursor == arrow ? "arrow" : "null");
     return cursor;

@@ -31,8 +31,8 @@ void presentToWindow(HWND window, const PixelView& frame)
     if (!record || !record->native)
         return;
     bool onScreen = record->visible && !record->minimized;
-    record->native->present(frame, onScreen ? record->clientWidth : 0,
-                            onScreen ? record->clientHeight : 0);
+    record->native->present(
+        frame, onScreen ? record->clientWidth : 0, onScreen ? record->clientHeight : 0);
 }
 
 void resetWindowSystem()

@@ -14,8 +14,8 @@ namespace {
 void clientFromOuter(WindowRecord& w)
 {
     w.clientWidth = std::max(0, int(w.outer.right - w.outer.left) - 2 * FRAME_WIDTH);
-    w.clientHeight =
-        std::max(0, int(w.outer.bottom - w.outer.top) - CAPTION_HEIGHT - 2 * FRAME_WIDTH);
+    w.clientHeight
+        = std::max(0, int(w.outer.bottom - w.outer.top) - CAPTION_HEIGHT - 2 * FRAME_WIDTH);
 }
 
 RECT clientOnScreen(const WindowRecord& w)
@@ -31,14 +31,12 @@ LRESULT callProcedure(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param)
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+    int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     size_t line = TRACE_BEGIN("CreateWindowExA", trace::hex(exStyle), className, windowName,
-                              trace::hex(style), x, y, width, height, formatWindow(parent),
-                              trace::pointer(menu), trace::pointer(instance),
-                              trace::pointer(param));
+        trace::hex(style), x, y, width, height, formatWindow(parent), trace::pointer(menu),
+        trace::pointer(instance), trace::pointer(param));
     WindowSystem& system = windowSystem();
     auto cls = className ? system.classes.find(className) : system.classes.end();
     if (cls == system.classes.end() || parent) {
@@ -61,8 +59,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 
     // As on Windows, the procedure sees the window before CreateWindowExA
     // returns, and may refuse it.
-    CREATESTRUCTA create = {param,  instance,   menu,       parent, height, width,
-                            y,      x,          LONG(style), windowName, className, exStyle};
+    CREATESTRUCTA create = {param, instance, menu, parent, height, width, y, x, LONG(style),
+        windowName, className, exStyle};
     bool accepted = callProcedure(w, WM_NCCREATE, 0, LPARAM(&create)) != 0;
     if (accepted && findWindow(handle))
         accepted = callProcedure(w, WM_CREATE, 0, LPARAM(&create)) != -1;
@@ -89,12 +87,10 @@ BOOL WINAPI ShowWindow(HWND window, int command)
         return FALSE;
     BOOL wasVisible = w->visible;
     switch (command) {
-    case SW_HIDE:
-        w->visible = false;
-        return wasVisible;
+    case SW_HIDE: w->visible = false; return wasVisible;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-    case 7:   // SW_SHOWMINNOACTIVE
+    case 7:  // SW_SHOWMINNOACTIVE
     case 11:  // SW_FORCEMINIMIZE
         w->visible = true;
         w->native->show(true);
@@ -124,8 +120,8 @@ BOOL WINAPI DestroyWindow(HWND window)
     // Messages still queued for the window die with it, as on Windows.
     auto& queue = system.queue;
     queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [window](const MSG& m) { return m.hwnd == window; }),
-                queue.end());
+                    [window](const MSG& m) { return m.hwnd == window; }),
+        queue.end());
     if (system.newest == window)
         system.newest = nullptr;
     system.windows.erase(window);
@@ -167,11 +163,8 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
     TRACE_CALL("DefWindowProcA", formatWindow(window), trace::hex(message), wParam, lParam);
     const LPARAM ALT_DOWN = LPARAM(1) << 29;
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & ALT_DOWN))
             PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -180,8 +173,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
         if ((wParam & 0xFFF0) == SC_CLOSE)
             SendMessageA(window, WM_CLOSE, 0, 0);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -29,7 +29,7 @@ protected:
         wc.lpszClassName = "DeviceTest";
         ASSERT_NE(RegisterClassExA(&wc), 0);
         window = CreateWindowExA(0, "DeviceTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 808, 627, nullptr,
-                                 nullptr, nullptr, nullptr);
+            nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3D, nullptr);
@@ -41,8 +41,8 @@ protected:
         pp.hDeviceWindow = window;
         pp.Windowed = TRUE;
         ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
+                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
+            D3D_OK);
     }
 
     void TearDown() override
@@ -59,8 +59,8 @@ protected:
     {
         IDirect3DVertexBuffer9* made = nullptr;
         EXPECT_EQ(device->CreateVertexBuffer(UINT(vertices.size() * sizeof(Vertex)), 0, 0x42,
-                                             D3DPOOL_MANAGED, &made, nullptr),
-                  D3D_OK);
+                      D3DPOOL_MANAGED, &made, nullptr),
+            D3D_OK);
         void* bytes = nullptr;
         EXPECT_EQ(made->Lock(0, 0, &bytes, 0), D3D_OK);
         std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
@@ -143,52 +143,52 @@ TEST_F(Device, RefusesWhatDirect3DRefuses)
     };
     const Case cases[] = {
         {"draw outside a scene",
-         [&] {
-             device->SetStreamSource(0, buffer, 0, 16);
-             return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
-         }},
+            [&] {
+                device->SetStreamSource(0, buffer, 0, 16);
+                return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+            }},
         {"end without begin", [&] { return device->EndScene(); }},
         {"nested begin",
-         [&] {
-             device->BeginScene();
-             HRESULT hr = device->BeginScene();
-             device->EndScene();
-             return hr;
-         }},
+            [&] {
+                device->BeginScene();
+                HRESULT hr = device->BeginScene();
+                device->EndScene();
+                return hr;
+            }},
         {"stride shorter than the format",
-         [&] {
-             device->BeginScene();
-             device->SetStreamSource(0, buffer, 0, 12);
-             HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
-             device->EndScene();
-             return hr;
-         }},
+            [&] {
+                device->BeginScene();
+                device->SetStreamSource(0, buffer, 0, 12);
+                HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+                device->EndScene();
+                return hr;
+            }},
         {"more vertices than the buffer holds",
-         [&] {
-             device->BeginScene();
-             device->SetStreamSource(0, buffer, 0, 16);
-             HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1);
-             device->EndScene();
-             return hr;
-         }},
+            [&] {
+                device->BeginScene();
+                device->SetStreamSource(0, buffer, 0, 16);
+                HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1);
+                device->EndScene();
+                return hr;
+            }},
         {"second lock",
-         [&] {
-             buffer->Lock(0, 0, &bytes, 0);
-             HRESULT hr = buffer->Lock(0, 0, &bytes, 0);
-             buffer->Unlock();
-             return hr;
-         }},
+            [&] {
+                buffer->Lock(0, 0, &bytes, 0);
+                HRESULT hr = buffer->Lock(0, 0, &bytes, 0);
+                buffer->Unlock();
+                return hr;
+            }},
         {"unlock when not locked", [&] { return buffer->Unlock(); }},
         {"lock past the end", [&] { return buffer->Lock(40, 16, &bytes, 0); }},
         {"empty vertex buffer",
-         [&] {
-             IDirect3DVertexBuffer9* none = nullptr;
-             return device->CreateVertexBuffer(0, 0, 0x42, D3DPOOL_MANAGED, &none, nullptr);
-         }},
+            [&] {
+                IDirect3DVertexBuffer9* none = nullptr;
+                return device->CreateVertexBuffer(0, 0, 0x42, D3DPOOL_MANAGED, &none, nullptr);
+            }},
         {"clear of a depth buffer that is not there",
-         [&] { return device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }},
+            [&] { return device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }},
         {"rectangles counted but not given",
-         [&] { return device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0); }},
+            [&] { return device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,25 +217,26 @@ TEST_F(Device, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
         {"no vertex processing", 0, D3DDEVTYPE_HAL, 0, same, D3DERR_INVALIDCALL},
         {"two kinds of vertex processing", 0, D3DDEVTYPE_HAL, 0x60, same, D3DERR_INVALIDCALL},
         {"no swap effect", 0, D3DDEVTYPE_HAL, 0x20,
-         [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
+            [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
         {"no window", 0, D3DDEVTYPE_HAL, 0x20,
-         [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = reinterpret_cast<HWND>(8); },
-         D3DERR_INVALIDCALL},
+            [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = reinterpret_cast<HWND>(8); },
+            D3DERR_INVALIDCALL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         D3DPRESENT_PARAMETERS pp = good;
         c.change(pp);
         IDirect3DDevice9* made = reinterpret_cast<IDirect3DDevice9*>(1);
-        EXPECT_EQ(direct3D->CreateDevice(c.adapter, c.type, window, c.flags, &pp, &made), c.expected);
+        EXPECT_EQ(
+            direct3D->CreateDevice(c.adapter, c.type, window, c.flags, &pp, &made), c.expected);
         EXPECT_EQ(made, nullptr);
     }
 }
 
 TEST_F(Device, LightingWithNoLightsDrawsBlack)
 {
-    std::vector<Vertex> triangle = {
-        {-0.5f, -0.5f, 0.5f, 0xFFFF0000}, {0.0f, 0.5f, 0.5f, 0xFF00FF00}, {0.5f, -0.5f, 0.5f, 0xFF0000FF}};
+    std::vector<Vertex> triangle = {{-0.5f, -0.5f, 0.5f, 0xFFFF0000},
+        {0.0f, 0.5f, 0.5f, 0xFF00FF00}, {0.5f, -0.5f, 0.5f, 0xFF0000FF}};
     EXPECT_EQ(covered(draw(triangle, TRUE, D3DCULL_NONE)), 0);
     EXPECT_GT(covered(draw(triangle, FALSE, D3DCULL_NONE)), 10000);
 }
@@ -246,8 +247,8 @@ TEST_F(Device, DefaultCullingHidesCounterClockwiseTriangles)
     device->GetRenderState(D3DRS_CULLMODE, &cull);
     EXPECT_EQ(cull, DWORD(D3DCULL_CCW));
     // Clockwise on screen: left, top, right.
-    std::vector<Vertex> clockwise = {
-        {-0.5f, -0.5f, 0.5f, WHITE}, {0.0f, 0.5f, 0.5f, WHITE}, {0.5f, -0.5f, 0.5f, WHITE}};
+    std::vector<Vertex> clockwise
+        = {{-0.5f, -0.5f, 0.5f, WHITE}, {0.0f, 0.5f, 0.5f, WHITE}, {0.5f, -0.5f, 0.5f, WHITE}};
     std::vector<Vertex> counter = {clockwise[0], clockwise[2], clockwise[1]};
     EXPECT_GT(covered(draw(clockwise, FALSE, D3DCULL_CCW)), 10000);
     EXPECT_EQ(covered(draw(counter, FALSE, D3DCULL_CCW)), 0);
@@ -260,7 +261,8 @@ TEST_F(Device, PixelCentresAreAtIntegersAndSharedEdgesAreDrawnOnce)
     // A 10 x 10 square from (200, 100) to (210, 110) as two triangles whose
     // edges pass exactly through pixel centres.
     float l = clipX(200), r = clipX(210), t = clipY(100), b = clipY(110);
-    Vertex tl{l, t, 0.5f, WHITE}, tr{r, t, 0.5f, WHITE}, bl{l, b, 0.5f, WHITE}, br{r, b, 0.5f, WHITE};
+    Vertex tl{l, t, 0.5f, WHITE}, tr{r, t, 0.5f, WHITE}, bl{l, b, 0.5f, WHITE},
+        br{r, b, 0.5f, WHITE};
     std::vector<uint32_t> upper = draw({tl, tr, bl}, FALSE, D3DCULL_NONE);
     std::vector<uint32_t> lower = draw({tr, br, bl}, FALSE, D3DCULL_NONE);
     std::vector<uint32_t> both = draw({tl, tr, bl, tr, br, bl}, FALSE, D3DCULL_NONE);
@@ -289,8 +291,8 @@ TEST_F(Device, ColourIsInterpolatedWithPerspective)
     auto at = [](double x, double y, float w, D3DCOLOR c) {
         return Vertex{clipX(x) * w, clipY(y) * w, w, c};
     };
-    std::vector<Vertex> triangle = {at(100, 500, 1, 0xFF000000), at(700, 500, 3, 0xFFFFFFFF),
-                                    at(400, 100, 1, 0xFF000000)};
+    std::vector<Vertex> triangle
+        = {at(100, 500, 1, 0xFF000000), at(700, 500, 3, 0xFFFFFFFF), at(400, 100, 1, 0xFF000000)};
     std::vector<uint32_t> pixels = draw(triangle, FALSE, D3DCULL_NONE);
     uint32_t mid = pixels[499 * 800 + 400];
     // Along the bottom edge at screen parameter 1/2: (0.5 * 1/3) / (0.5 + 0.5 / 3) = 1/4.
@@ -300,16 +302,16 @@ TEST_F(Device, ColourIsInterpolatedWithPerspective)
 TEST_F(Device, TrianglesCrossingTheNearPlaneAreClippedNotDropped)
 {
     // Clip-space vertices with w = 1; one lies in front of the near plane (z < 0).
-    std::vector<Vertex> triangle = {
-        {-0.5f, -0.5f, 0.5f, WHITE}, {0.0f, 0.5f, -0.5f, WHITE}, {0.5f, -0.5f, 0.5f, WHITE}};
+    std::vector<Vertex> triangle
+        = {{-0.5f, -0.5f, 0.5f, WHITE}, {0.0f, 0.5f, -0.5f, WHITE}, {0.5f, -0.5f, 0.5f, WHITE}};
     long drawn = covered(draw(triangle, FALSE, D3DCULL_NONE));
     // z = 0 at half way up, so the lower part of the triangle remains:
     // three quarters of the 200 x 300 pixel triangle's area.
     EXPECT_NEAR(double(drawn), 0.75 * 0.5 * 400 * 300, 400);
 
     // A triangle far larger than the screen covers all of it.
-    std::vector<Vertex> huge = {
-        {-100, -100, 0.5f, WHITE}, {0, 100, 0.5f, WHITE}, {100, -100, 0.5f, WHITE}};
+    std::vector<Vertex> huge
+        = {{-100, -100, 0.5f, WHITE}, {0, 100, 0.5f, WHITE}, {100, -100, 0.5f, WHITE}};
     EXPECT_EQ(covered(draw(huge, FALSE, D3DCULL_NONE)), 800 * 600);
 }
 

@@ -49,7 +49,7 @@ float angleIn(const std::string& rotationLine)
     return std::strtof(rotationLine.substr(rotationLine.find(", ") + 2).c_str(), nullptr);
 }
 
-class FrameDrawing : public HostTest {};
+class FrameDrawing : public HostTest { };
 
 TEST_F(FrameDrawing, EachFrameIsTheTenStepsWithTheirArguments)
 {
@@ -71,21 +71,23 @@ TEST_F(FrameDrawing, EachFrameIsTheTenStepsWithTheirArguments)
         EXPECT_EQ(angleIn(f[3]), angle);
         EXPECT_EQ(f[4].substr(0, 36), "IDirect3DDevice9#1.SetTransform(256,");
         float c = std::cos(angle), s = std::sin(angle);
-        EXPECT_EQ(matrixIn(f[4]), (std::vector<float>{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}));
+        EXPECT_EQ(
+            matrixIn(f[4]), (std::vector<float>{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}));
         EXPECT_EQ(f[5], "D3DXMatrixLookAtLH(ptr, (0, 0, 10), (0, 0, 0), (0, 1, 0))");
         EXPECT_EQ(f[6].substr(0, 34), "IDirect3DDevice9#1.SetTransform(2,");
         EXPECT_EQ(matrixIn(f[6]),
-                  (std::vector<float>{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 10, 1}));
+            (std::vector<float>{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 10, 1}));
         EXPECT_EQ(f[7], "D3DXMatrixPerspectiveFovLH(ptr, 0.785398185, 1.33333337, 1, 100)");
         EXPECT_EQ(f[8].substr(0, 34), "IDirect3DDevice9#1.SetTransform(3,");
         float yScale = 1.0f / std::tan(0.785398185f / 2.0f);
         std::vector<float> projection = matrixIn(f[8]);
         std::vector<float> expected = {yScale / 1.33333337f, 0, 0, 0, 0, yScale, 0, 0, 0, 0,
-                                       100.0f / 99.0f, 1, 0, 0, -100.0f / 99.0f, 0};
+            100.0f / 99.0f, 1, 0, 0, -100.0f / 99.0f, 0};
         ASSERT_EQ(projection.size(), 16u);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(projection[i], expected[i], 1e-6f) << "element " << i;
-        EXPECT_EQ(f[9], "IDirect3DDevice9#1.SetStreamSource(0, IDirect3DVertexBuffer9#1, 0, 16) -> 0x0");
+        EXPECT_EQ(
+            f[9], "IDirect3DDevice9#1.SetStreamSource(0, IDirect3DVertexBuffer9#1, 0, 16) -> 0x0");
         EXPECT_EQ(f[10], "IDirect3DDevice9#1.DrawPrimitive(4, 0, 1) -> 0x0");
         EXPECT_EQ(f[11], "IDirect3DDevice9#1.EndScene() -> 0x0");
         EXPECT_EQ(f[12], "IDirect3DDevice9#1.Present(null, null, null, null) -> 0x0");

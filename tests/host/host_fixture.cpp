@@ -25,14 +25,14 @@ ProgramRun HostTest::runProgram()
     char commandLine[] = "";
     ProgramRun run;
     trace::start();
-    run.exitCode =
-        WinMain(reinterpret_cast<HINSTANCE>(&instance), nullptr, commandLine, SW_SHOWDEFAULT);
+    run.exitCode
+        = WinMain(reinterpret_cast<HINSTANCE>(&instance), nullptr, commandLine, SW_SHOWDEFAULT);
     run.trace = trace::stop();
     return run;
 }
 
-std::vector<std::string> linesStartingWith(const std::vector<std::string>& trace,
-                                           const std::vector<std::string>& prefixes)
+std::vector<std::string> linesStartingWith(
+    const std::vector<std::string>& trace, const std::vector<std::string>& prefixes)
 {
     std::vector<std::string> kept;
     for (const std::string& line : trace)
@@ -56,7 +56,8 @@ std::vector<std::string> loopRhythm(const std::vector<std::string>& trace)
             } else {
                 // "1 {hwnd#1, 0x10, 0, 0}": keep the message.
                 size_t comma = value.find(", ");
-                rhythm.push_back("peek " + value.substr(comma + 2, value.find(',', comma + 2) - comma - 2));
+                rhythm.push_back(
+                    "peek " + value.substr(comma + 2, value.find(',', comma + 2) - comma - 2));
             }
         } else if (line.find(".Present(") != std::string::npos) {
             rhythm.push_back("frame");

@@ -26,8 +26,8 @@ protected:
 };
 
 // Only the lines of the trace that start with one of `prefixes`.
-std::vector<std::string> linesStartingWith(const std::vector<std::string>& trace,
-                                           const std::vector<std::string>& prefixes);
+std::vector<std::string> linesStartingWith(
+    const std::vector<std::string>& trace, const std::vector<std::string>& prefixes);
 
 // The trace reduced to the loop's rhythm: "peek 0" for an empty drain,
 // "peek 0x<message>" for each retrieved message, "frame" for each Present.

@@ -9,7 +9,7 @@ namespace {
 
 using Rhythm = std::vector<std::string>;
 
-class MessageLoop : public HostTest {};
+class MessageLoop : public HostTest { };
 
 const LPARAM ALT_HELD = LPARAM(1) << 29;
 
@@ -21,9 +21,9 @@ TEST_F(MessageLoop, EmptyDrainsDrawOneFrameEachAndCloseEndsTheLoop)
     // The close box posts WM_CLOSE; destroying the window posts the quit,
     // which the same drain retrieves, and the drain ends on an empty queue:
     // no frame after it.
-    EXPECT_EQ(loopRhythm(run.trace), (Rhythm{"peek 0", "frame", "peek 0", "frame", "peek 0",
-                                            "frame", "peek 0x10", "peek 0x12",
-                                            "peek 0"}));
+    EXPECT_EQ(loopRhythm(run.trace),
+        (Rhythm{"peek 0", "frame", "peek 0", "frame", "peek 0", "frame", "peek 0x10", "peek 0x12",
+            "peek 0"}));
     EXPECT_EQ(headless::presentedFrames(), 3u);
 }
 
@@ -36,8 +36,8 @@ TEST_F(MessageLoop, APassDispatchesEveryQueuedMessageThenDrawsOnce)
     ProgramRun run = runProgram();
     // WM_KEYDOWN is translated into WM_CHAR, which comes next.
     EXPECT_EQ(loopRhythm(run.trace),
-              (Rhythm{"peek 0", "frame", "peek 0x200", "peek 0x100", "peek 0x102", "peek 0x101",
-                      "peek 0", "frame", "peek 0x10", "peek 0x12", "peek 0"}));
+        (Rhythm{"peek 0", "frame", "peek 0x200", "peek 0x100", "peek 0x102", "peek 0x101", "peek 0",
+            "frame", "peek 0x10", "peek 0x12", "peek 0"}));
     auto dispatched = linesStartingWith(run.trace, {"DispatchMessageA("});
     ASSERT_EQ(dispatched.size(), 6u);
     EXPECT_EQ(dispatched[2], "DispatchMessageA({hwnd#1, 0x102, 97, 1}) -> 0");
@@ -58,10 +58,9 @@ TEST_F(MessageLoop, QuitIsFollowedByTeardownAndItsCodeIsReturned)
     // After the quit come its translation and dispatch, the drain's last,
     // empty look at the queue, then teardown and nothing else.
     EXPECT_EQ(linesStartingWith(after, {"IDirect", "PeekMessageA"}),
-              (std::vector<std::string>{"PeekMessageA(ptr, null, 0, 0, 1) -> 0",
-                                        "IDirect3DVertexBuffer9#1.Release() -> 1",
-                                        "IDirect3DDevice9#1.Release() -> 0",
-                                        "IDirect3D9#1.Release() -> 0"}));
+        (std::vector<std::string>{"PeekMessageA(ptr, null, 0, 0, 1) -> 0",
+            "IDirect3DVertexBuffer9#1.Release() -> 1", "IDirect3DDevice9#1.Release() -> 0",
+            "IDirect3D9#1.Release() -> 0"}));
 }
 
 struct CloseCase {
@@ -76,7 +75,7 @@ void PrintTo(const CloseCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ClosingActions : public HostTest, public ::testing::WithParamInterface<CloseCase> {};
+class ClosingActions : public HostTest, public ::testing::WithParamInterface<CloseCase> { };
 
 TEST_P(ClosingActions, EndTheProgramWithZero)
 {
@@ -89,11 +88,10 @@ TEST_P(ClosingActions, EndTheProgramWithZero)
     EXPECT_EQ(headless::presentedFrames(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AltF4SystemMenuAndCloseBox, ClosingActions,
+INSTANTIATE_TEST_SUITE_P(AltF4SystemMenuAndCloseBox, ClosingActions,
     ::testing::Values(CloseCase{"AltF4", WM_SYSKEYDOWN, VK_F4, 1 | ALT_HELD},
-                      CloseCase{"SystemMenuClose", WM_SYSCOMMAND, SC_CLOSE, 0},
-                      CloseCase{"CloseBox", WM_CLOSE, 0, 0}),
+        CloseCase{"SystemMenuClose", WM_SYSCOMMAND, SC_CLOSE, 0},
+        CloseCase{"CloseBox", WM_CLOSE, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Device and matrix calls of a run: what the user sees, without the messages.
@@ -113,13 +111,20 @@ TEST_F(MessageLoop, KeysAndClicksChangeNothing)
         WPARAM wParam;
         LPARAM lParam;
     } input[] = {
-        {WM_KEYDOWN, VK_ESCAPE, 1},        {WM_KEYUP, VK_ESCAPE, 0xC0000001},
-        {WM_KEYDOWN, VK_RETURN, 1},        {WM_KEYUP, VK_RETURN, 0xC0000001},
-        {WM_KEYDOWN, 'Q', 1},              {WM_KEYDOWN, VK_SPACE, 1},
-        {WM_SYSKEYDOWN, VK_MENU, ALT_HELD}, {WM_SYSKEYDOWN, 'X', ALT_HELD},
-        {WM_SYSKEYDOWN, VK_F4, 0},         {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)},
-        {WM_LBUTTONUP, 0, MAKELPARAM(5, 5)}, {WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(400, 300)},
-        {WM_RBUTTONUP, 0, MAKELPARAM(400, 300)}, {WM_MOUSEMOVE, 0, MAKELPARAM(100, 200)},
+        {WM_KEYDOWN, VK_ESCAPE, 1},
+        {WM_KEYUP, VK_ESCAPE, 0xC0000001},
+        {WM_KEYDOWN, VK_RETURN, 1},
+        {WM_KEYUP, VK_RETURN, 0xC0000001},
+        {WM_KEYDOWN, 'Q', 1},
+        {WM_KEYDOWN, VK_SPACE, 1},
+        {WM_SYSKEYDOWN, VK_MENU, ALT_HELD},
+        {WM_SYSKEYDOWN, 'X', ALT_HELD},
+        {WM_SYSKEYDOWN, VK_F4, 0},
+        {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)},
+        {WM_LBUTTONUP, 0, MAKELPARAM(5, 5)},
+        {WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(400, 300)},
+        {WM_RBUTTONUP, 0, MAKELPARAM(400, 300)},
+        {WM_MOUSEMOVE, 0, MAKELPARAM(100, 200)},
     };
     for (unsigned frame : {1u, 3u})
         for (const auto& i : input)
@@ -149,8 +154,9 @@ TEST_F(MessageLoop, ResizingAndMinimisingLeaveItDrawingOnEveryPass)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(headless::presentedFrames(), 8u);
     // Frames 4 and 5 went to a minimised window: drawn, but nothing shown.
-    EXPECT_EQ(shown, (std::vector<std::pair<unsigned, int>>{
-                         {1, 792}, {2, 400}, {3, 400}, {6, 400}, {7, 400}, {8, 400}}));
+    EXPECT_EQ(shown,
+        (std::vector<std::pair<unsigned, int>>{
+            {1, 792}, {2, 400}, {3, 400}, {6, 400}, {7, 400}, {8, 400}}));
     // The renderer is neither told nor reset.
     EXPECT_TRUE(linesStartingWith(run.trace, {"IDirect3DDevice9#1.Reset"}).empty());
     EXPECT_EQ(headless::lastFrame().height, 300);

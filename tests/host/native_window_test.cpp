@@ -25,7 +25,8 @@ protected:
         ProcessOptions options;
         options.environment = {{"DISPLAY", server->display()}};
         options.outputPath = directory + "/quorvell.log";
-        program = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
+        program
+            = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
         auto found = display->waitForWindow("D3D9 Quorvell", 30s);
         ASSERT_TRUE(found) << readFile(directory + "/quorvell.log");
         window = *found;

@@ -36,9 +36,9 @@ Scene sceneAt(double angle)
 
 double area(const Scene& s)
 {
-    return std::abs((s.green.x - s.blue.x) * (s.red.y - s.blue.y) -
-                    (s.green.y - s.blue.y) * (s.red.x - s.blue.x)) /
-           2.0;
+    return std::abs((s.green.x - s.blue.x) * (s.red.y - s.blue.y)
+               - (s.green.y - s.blue.y) * (s.red.x - s.blue.x))
+        / 2.0;
 }
 
 Image toImage(const headless::Frame& f)
@@ -79,7 +79,8 @@ void expectDominant(uint32_t pixel, int channelShift, const char* name)
 // so that presented frames are not stretched, and keeps the asked frames.
 class Pictures : public HostTest {
 protected:
-    std::map<unsigned, Image> framesOf(std::initializer_list<unsigned> wanted, bool stretched = false)
+    std::map<unsigned, Image> framesOf(
+        std::initializer_list<unsigned> wanted, bool stretched = false)
     {
         std::map<unsigned, Image> kept;
         unsigned last = 0;

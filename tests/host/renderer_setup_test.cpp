@@ -12,13 +12,21 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class StartUp : public HostTest {};
+class StartUp : public HostTest { };
 
 // The 48 bytes of the three vertices, little-endian: x, y, z, colour.
-const char* const TRIANGLE_BYTES =
-    "00004040" "000040C0" "00000000" "FF0000FF"   // (3, -3, 0) blue
-    "00000000" "00004040" "00000000" "00FF00FF"   // (0, 3, 0) green
-    "000040C0" "000040C0" "00000000" "0000FFFF";  // (-3, -3, 0) red
+const char* const TRIANGLE_BYTES = "00004040"
+                                   "000040C0"
+                                   "00000000"
+                                   "FF0000FF"  // (3, -3, 0) blue
+                                   "00000000"
+                                   "00004040"
+                                   "00000000"
+                                   "00FF00FF"  // (0, 3, 0) green
+                                   "000040C0"
+                                   "000040C0"
+                                   "00000000"
+                                   "0000FFFF";  // (-3, -3, 0) red
 
 TEST_F(StartUp, RegistersCreatesShowsAndSetsUpInOrder)
 {
@@ -28,10 +36,10 @@ TEST_F(StartUp, RegistersCreatesShowsAndSetsUpInOrder)
 
     Lines expected = {
         "LoadCursorA(null, 32512) -> arrow",
-        "RegisterClassExA({cbSize=" + std::to_string(sizeof(WNDCLASSEXA)) +
-            ", style=0x3, lpfnWndProc=ptr, cbClsExtra=0, cbWndExtra=0, hInstance=ptr, "
-            "hIcon=null, hCursor=ptr, hbrBackground=null, lpszMenuName=null, "
-            "lpszClassName=\"WindowClass\", hIconSm=null}) -> 49153",
+        "RegisterClassExA({cbSize=" + std::to_string(sizeof(WNDCLASSEXA))
+            + ", style=0x3, lpfnWndProc=ptr, cbClsExtra=0, cbWndExtra=0, hInstance=ptr, "
+              "hIcon=null, hCursor=ptr, hbrBackground=null, lpszMenuName=null, "
+              "lpszClassName=\"WindowClass\", hIconSm=null}) -> 49153",
         "CreateWindowExA(0x0, \"WindowClass\", \"D3D9 Quorvell\", 0xCF0000, 0, 0, 800, 600, "
         "null, null, ptr, null) -> hwnd#1",
         "ShowWindow(hwnd#1, 10)",
@@ -48,14 +56,15 @@ TEST_F(StartUp, RegistersCreatesShowsAndSetsUpInOrder)
         "IDirect3DDevice9#1.SetRenderState(137, 0) -> 0x0",
         "IDirect3DDevice9#1.SetRenderState(22, 1) -> 0x0",
     };
-    Lines start = linesStartingWith(
-        run.trace, {"LoadCursorA", "RegisterClassExA", "CreateWindowExA", "ShowWindow",
-                    "Direct3DCreate9", "IDirect"});
+    Lines start = linesStartingWith(run.trace,
+        {"LoadCursorA", "RegisterClassExA", "CreateWindowExA", "ShowWindow", "Direct3DCreate9",
+            "IDirect"});
     start.resize(std::min(start.size(), expected.size()));
     EXPECT_EQ(start, expected);
 
     // The procedure sees the window's creation before CreateWindowExA returns.
-    Lines creation = linesStartingWith(run.trace, {"DefWindowProcA(hwnd#1, 0x81", "DefWindowProcA(hwnd#1, 0x1,"});
+    Lines creation = linesStartingWith(
+        run.trace, {"DefWindowProcA(hwnd#1, 0x81", "DefWindowProcA(hwnd#1, 0x1,"});
     EXPECT_EQ(creation.size(), 2u);
 }
 
@@ -64,10 +73,11 @@ TEST_F(StartUp, TeardownReleasesBufferDeviceAndDirect3DToZero)
     headless::closeAfterFrame(0);
     ProgramRun run = runProgram();
     // No frame has bound the buffer, so each release is the last.
-    EXPECT_EQ(linesStartingWith(run.trace, {"IDirect3DVertexBuffer9#1.Release",
-                                            "IDirect3DDevice9#1.Release", "IDirect3D9#1.Release"}),
-              (Lines{"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
-                     "IDirect3D9#1.Release() -> 0"}));
+    EXPECT_EQ(linesStartingWith(run.trace,
+                  {"IDirect3DVertexBuffer9#1.Release", "IDirect3DDevice9#1.Release",
+                      "IDirect3D9#1.Release"}),
+        (Lines{"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
+            "IDirect3D9#1.Release() -> 0"}));
     EXPECT_EQ(rendererState.pDirect3D, nullptr);
     EXPECT_EQ(rendererState.pDevice, nullptr);
     EXPECT_EQ(rendererState.pTriangleBuffer, nullptr);
@@ -85,7 +95,7 @@ protected:
         wc.lpszClassName = "TestWindow";
         ASSERT_NE(RegisterClassExA(&wc), 0);
         window = CreateWindowExA(0, "TestWindow", "test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
-                                 nullptr, nullptr, nullptr, nullptr);
+            nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOWNORMAL);
         setupRenderer(window);

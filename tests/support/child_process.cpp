@@ -109,7 +109,7 @@ void ChildProcess::killGroup()
 }
 
 RunResult runCommand(const std::vector<std::string>& argv, const ProcessOptions& options,
-                     std::chrono::milliseconds timeout, const std::string& scratchPath)
+    std::chrono::milliseconds timeout, const std::string& scratchPath)
 {
     ProcessOptions withOutput = options;
     withOutput.outputPath = scratchPath;

@@ -13,8 +13,8 @@
 
 struct ProcessOptions {
     std::map<std::string, std::string> environment;  // added to the runner's
-    std::string outputPath = "/dev/null";            // stdout and stderr
-    std::vector<int> keepFds;                        // inherited besides 0, 1, 2
+    std::string outputPath = "/dev/null";  // stdout and stderr
+    std::vector<int> keepFds;  // inherited besides 0, 1, 2
 };
 
 class ChildProcess {
@@ -37,11 +37,11 @@ private:
 
 struct RunResult {
     std::optional<int> exitCode;  // empty on time-out
-    std::string output;           // stdout and stderr together
+    std::string output;  // stdout and stderr together
 };
 
 // Runs a command to completion (or the deadline, when it is killed).
 RunResult runCommand(const std::vector<std::string>& argv, const ProcessOptions& options,
-                     std::chrono::milliseconds timeout, const std::string& scratchPath);
+    std::chrono::milliseconds timeout, const std::string& scratchPath);
 
 std::string readFile(const std::string& path);

@@ -18,7 +18,8 @@ int ignoreXError(Display*, XErrorEvent*)
 
 }  // namespace
 
-XDisplay::XDisplay(const std::string& name) : display_(XOpenDisplay(name.c_str()))
+XDisplay::XDisplay(const std::string& name)
+    : display_(XOpenDisplay(name.c_str()))
 {
     if (!display_)
         throw std::runtime_error("cannot open X display " + name);
@@ -41,8 +42,8 @@ std::optional<Window> XDisplay::findMapped(Window parent, const std::string& nam
         char* windowName = nullptr;
         XWindowAttributes attributes;
         if (XFetchName(display_, children[i], &windowName) && windowName) {
-            if (name == windowName && XGetWindowAttributes(display_, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
+            if (name == windowName && XGetWindowAttributes(display_, children[i], &attributes)
+                && attributes.map_state == IsViewable)
                 found = children[i];
             XFree(windowName);
         }
@@ -54,8 +55,8 @@ std::optional<Window> XDisplay::findMapped(Window parent, const std::string& nam
     return found;
 }
 
-std::optional<Window> XDisplay::waitForWindow(const std::string& name,
-                                              std::chrono::milliseconds timeout)
+std::optional<Window> XDisplay::waitForWindow(
+    const std::string& name, std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -87,7 +88,7 @@ std::optional<Image> XDisplay::capture(Window window)
         return std::nullopt;
     // Read from the root so that whatever is really on screen is captured.
     XImage* shot = XGetImage(display_, DefaultRootWindow(display_), g->x, g->y, unsigned(g->width),
-                             unsigned(g->height), AllPlanes, ZPixmap);
+        unsigned(g->height), AllPlanes, ZPixmap);
     if (!shot)
         return std::nullopt;
     Image image;

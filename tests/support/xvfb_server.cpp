@@ -15,7 +15,7 @@ XvfbServer::XvfbServer(const std::string& logPath)
     // -displayfd: the server picks a free display and writes its number.
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp"},
+            "1024x768x24", "-nolisten", "tcp"},
         options);
     close(pipeFds[1]);
     std::string number;

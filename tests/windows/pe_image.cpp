@@ -15,7 +15,10 @@ struct Section {
 
 class Reader {
 public:
-    explicit Reader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    explicit Reader(const std::vector<uint8_t>& bytes)
+        : bytes_(bytes)
+    {
+    }
 
     template <typename T> T at(size_t offset) const
     {
@@ -94,7 +97,7 @@ void readManifests(const Reader& r, uint32_t rva, PeImage& image)
             if (!(idTarget & SUBDIRECTORY))
                 throw std::runtime_error("manifest resource without a language level");
             for (auto [language, dataEntry] :
-                 directoryEntries(r, root + (idTarget & ~SUBDIRECTORY))) {
+                directoryEntries(r, root + (idTarget & ~SUBDIRECTORY))) {
                 size_t entry = root + (dataEntry & ~SUBDIRECTORY);
                 uint32_t dataRva = r.at<uint32_t>(entry);
                 uint32_t size = r.at<uint32_t>(entry + 4);
@@ -132,7 +135,7 @@ PeImage readPeImage(const std::vector<uint8_t>& bytes)
     for (uint16_t i = 0; i < sectionCount; ++i) {
         size_t s = sections + size_t(i) * 40;
         r.addSection({r.at<uint32_t>(s + 12), r.at<uint32_t>(s + 8), r.at<uint32_t>(s + 20),
-                      r.at<uint32_t>(s + 16)});
+            r.at<uint32_t>(s + 16)});
     }
 
     auto directoryRva = [&](unsigned index) -> uint32_t {

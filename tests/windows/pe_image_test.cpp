@@ -44,9 +44,9 @@ PeImage* ProgramImage::image = nullptr;
 
 TEST_F(ProgramImage, IsA32BitWindowsGuiProgram)
 {
-    EXPECT_EQ(image->machine, 0x014C);              // i386
+    EXPECT_EQ(image->machine, 0x014C);  // i386
     EXPECT_EQ(image->optionalHeaderMagic, 0x010B);  // PE32
-    EXPECT_EQ(image->subsystem, 2);                 // Windows GUI, no console
+    EXPECT_EQ(image->subsystem, 2);  // Windows GUI, no console
 }
 
 TEST_F(ProgramImage, HasAddressRandomisationAndNoExecuteData)
@@ -60,8 +60,8 @@ TEST_F(ProgramImage, ImportsOnlySystemDlls)
     std::multiset<std::string> imported;
     for (const std::string& dll : image->importedDlls)
         imported.insert(lower(dll));
-    std::multiset<std::string> expected{"kernel32.dll", "user32.dll", "d3d9.dll", "d3dx9_41.dll",
-                                        "msvcrt.dll"};
+    std::multiset<std::string> expected{
+        "kernel32.dll", "user32.dll", "d3d9.dll", "d3dx9_41.dll", "msvcrt.dll"};
     EXPECT_EQ(imported, expected);
 }
 
@@ -73,8 +73,8 @@ TEST_F(ProgramImage, CarriesOneManifestAskingOnlyToRunAsInvoker)
 
     const std::string& xml = manifest.text;
     std::smatch level;
-    ASSERT_TRUE(std::regex_search(
-        xml, level, std::regex(R"(<requestedExecutionLevel\s+([^>]*)/>)")));
+    ASSERT_TRUE(
+        std::regex_search(xml, level, std::regex(R"(<requestedExecutionLevel\s+([^>]*)/>)")));
     EXPECT_TRUE(std::regex_search(level[1].str(), std::regex(R"(level\s*=\s*"asInvoker")")));
     EXPECT_TRUE(std::regex_search(level[1].str(), std::regex(R"(uiAccess\s*=\s*"false")")));
 
@@ -83,8 +83,8 @@ TEST_F(ProgramImage, CarriesOneManifestAskingOnlyToRunAsInvoker)
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element);
          it != std::sregex_iterator(); ++it)
         elements.insert((*it)[1]);
-    std::set<std::string> expected{"assembly", "trustInfo", "security", "requestedPrivileges",
-                                   "requestedExecutionLevel"};
+    std::set<std::string> expected{
+        "assembly", "trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel"};
     EXPECT_EQ(elements, expected) << xml;
 }
 

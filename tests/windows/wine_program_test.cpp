@@ -33,8 +33,8 @@ public:
     }
 };
 
-const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+const ::testing::Environment* const environment
+    = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
 
 // One run of quorvell.exe with its window found on the X server.
 class RunningProgram : public ::testing::Test {

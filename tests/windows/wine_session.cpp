@@ -24,9 +24,9 @@ WineSession::WineSession()
     // Persistent, so that the server does not linger after every program
     // holding the runner's pipes; the prefix is made by the first wineboot.
     runCommand({"wineserver", "-p"}, options(""), std::chrono::seconds(30),
-               directory_ + "/wineserver.log");
-    RunResult boot = runCommand({"wine", "wineboot", "--init"}, options(""), BOOT_TIMEOUT,
-                                directory_ + "/wineboot.log");
+        directory_ + "/wineserver.log");
+    RunResult boot = runCommand(
+        {"wine", "wineboot", "--init"}, options(""), BOOT_TIMEOUT, directory_ + "/wineboot.log");
     if (boot.exitCode != 0)
         throw std::runtime_error("wineboot failed: " + boot.output);
 }
@@ -34,9 +34,9 @@ WineSession::WineSession()
 WineSession::~WineSession()
 {
     runCommand({"wineserver", "-k"}, options(""), std::chrono::seconds(30),
-               directory_ + "/wineserver-kill.log");
+        directory_ + "/wineserver-kill.log");
     runCommand({"wineserver", "-w"}, options(""), std::chrono::seconds(30),
-               directory_ + "/wineserver-wait.log");
+        directory_ + "/wineserver-wait.log");
     xvfb_.reset();
     if (!std::getenv("QUORVELL_KEEP_WINE_SESSION")) {
         std::error_code ignored;
@@ -60,19 +60,19 @@ ProcessOptions WineSession::options(const std::string& logName) const
     return o;
 }
 
-std::unique_ptr<ChildProcess> WineSession::start(const std::vector<std::string>& arguments,
-                                                 const std::string& logName)
+std::unique_ptr<ChildProcess> WineSession::start(
+    const std::vector<std::string>& arguments, const std::string& logName)
 {
     std::vector<std::string> argv{"wine"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return std::make_unique<ChildProcess>(argv, options(logName));
 }
 
-RunResult WineSession::run(const std::vector<std::string>& arguments,
-                           std::chrono::milliseconds timeout)
+RunResult WineSession::run(
+    const std::vector<std::string>& arguments, std::chrono::milliseconds timeout)
 {
     std::vector<std::string> argv{"wine"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runCommand(argv, options(""), timeout,
-                      directory_ + "/run-" + std::to_string(++runs_) + ".log");
+    return runCommand(
+        argv, options(""), timeout, directory_ + "/run-" + std::to_string(++runs_) + ".log");
 }

@@ -22,8 +22,8 @@ public:
     const std::string& directory() const { return directory_; }
 
     // Starts a Windows program; its output goes to a log in the session.
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
-                                        const std::string& logName);
+    std::unique_ptr<ChildProcess> start(
+        const std::vector<std::string>& arguments, const std::string& logName);
     RunResult run(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout);
 
 private:

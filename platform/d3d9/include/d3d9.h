@@ -9,7 +9,7 @@
 
 typedef DWORD D3DCOLOR;
 #define D3DCOLOR_ARGB(a, r, g, b) \
-    ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
+    ((D3DCOLOR)((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff)))
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 
 #define MAKE_D3DHRESULT(code) ((HRESULT)(0x88760000u | (code)))
@@ -158,24 +158,28 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetDirect3D(IDirect3D9** ppD3D9) = 0;
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) = 0;
     virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect,
-                            HWND hDestWindowOverride, const RGNDATA* pDirtyRegion) = 0;
+        HWND hDestWindowOverride, const RGNDATA* pDirtyRegion)
+        = 0;
     virtual HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
-                                       IDirect3DVertexBuffer9** ppVertexBuffer,
-                                       HANDLE* pSharedHandle) = 0;
+        IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle)
+        = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
-                          DWORD Stencil) = 0;
+    virtual HRESULT Clear(
+        DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil)
+        = 0;
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) = 0;
     virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) = 0;
-    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
-                                  UINT PrimitiveCount) = 0;
+    virtual HRESULT DrawPrimitive(
+        D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount)
+        = 0;
     virtual HRESULT SetFVF(DWORD FVF) = 0;
     virtual HRESULT GetFVF(DWORD* pFVF) = 0;
-    virtual HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData,
-                                    UINT OffsetInBytes, UINT Stride) = 0;
+    virtual HRESULT SetStreamSource(
+        UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes, UINT Stride)
+        = 0;
 
 protected:
     ~IDirect3DDevice9() = default;
@@ -183,9 +187,9 @@ protected:
 
 struct IDirect3D9 : IUnknown {
     virtual HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
-                                 DWORD BehaviorFlags,
-                                 D3DPRESENT_PARAMETERS* pPresentationParameters,
-                                 IDirect3DDevice9** ppReturnedDeviceInterface) = 0;
+        DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
+        IDirect3DDevice9** ppReturnedDeviceInterface)
+        = 0;
 
 protected:
     ~IDirect3D9() = default;

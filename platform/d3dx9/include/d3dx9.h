@@ -7,7 +7,12 @@
 
 struct D3DXVECTOR3 {
     D3DXVECTOR3() = default;
-    D3DXVECTOR3(FLOAT fx, FLOAT fy, FLOAT fz) : x(fx), y(fy), z(fz) {}
+    D3DXVECTOR3(FLOAT fx, FLOAT fy, FLOAT fz)
+        : x(fx)
+        , y(fy)
+        , z(fz)
+    {
+    }
 
     FLOAT x, y, z;
 };
@@ -21,10 +26,10 @@ extern "C" {
 #endif
 
 D3DXMATRIX* WINAPI D3DXMatrixRotationY(D3DXMATRIX* pOut, FLOAT Angle);
-D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye,
-                                      const D3DXVECTOR3* pAt, const D3DXVECTOR3* pUp);
-D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn,
-                                              FLOAT zf);
+D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(
+    D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt, const D3DXVECTOR3* pUp);
+D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(
+    D3DXMATRIX* pOut, FLOAT fovy, FLOAT Aspect, FLOAT zn, FLOAT zf);
 
 #ifdef __cplusplus
 }

@@ -25,7 +25,7 @@ State& state()
 
 class HeadlessWindow : public win32::NativeWindow {
 public:
-    void show(bool) override {}
+    void show(bool) override { }
 
     void present(const win32::PixelView& frame, int clientWidth, int clientHeight) override
     {
@@ -40,8 +40,8 @@ public:
         // Nearest sample at each target pixel's centre stretches the whole
         // back buffer over the whole client area.
         for (int y = 0; y < clientHeight; ++y) {
-            const uint32_t* row =
-                frame.pixels + size_t((2 * y + 1) * frame.height / (2 * clientHeight)) * frame.pitch;
+            const uint32_t* row = frame.pixels
+                + size_t((2 * y + 1) * frame.height / (2 * clientHeight)) * frame.pitch;
             uint32_t* target = out.pixels.data() + size_t(y) * clientWidth;
             for (int x = 0; x < clientWidth; ++x)
                 target[x] = row[(2 * x + 1) * frame.width / (2 * clientWidth)] & 0xFFFFFF;
@@ -59,21 +59,11 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND, const char*, const RECT&
 void deliver(HWND window, const ScriptedEvent& e)
 {
     switch (e.kind) {
-    case ScriptedEvent::Message:
-        win32::postInput(window, e.message, e.wParam, e.lParam);
-        break;
-    case ScriptedEvent::Resize:
-        win32::clientResized(window, e.width, e.height);
-        break;
-    case ScriptedEvent::Minimize:
-        win32::minimized(window);
-        break;
-    case ScriptedEvent::Restore:
-        win32::restored(window);
-        break;
-    case ScriptedEvent::Close:
-        win32::closeRequested(window);
-        break;
+    case ScriptedEvent::Message: win32::postInput(window, e.message, e.wParam, e.lParam); break;
+    case ScriptedEvent::Resize: win32::clientResized(window, e.width, e.height); break;
+    case ScriptedEvent::Minimize: win32::minimized(window); break;
+    case ScriptedEvent::Restore: win32::restored(window); break;
+    case ScriptedEvent::Close: win32::closeRequested(window); break;
     }
 }
 

@@ -45,7 +45,9 @@ private:
 class SdlWindow : public win32::NativeWindow {
 public:
     SdlWindow(HWND owner, SDL_Window* window, SDL_Renderer* renderer)
-        : window_(window), renderer_(renderer), id_(SDL_GetWindowID(window))
+        : window_(window)
+        , renderer_(renderer)
+        , id_(SDL_GetWindowID(window))
     {
         SdlVideo::owners()[id_] = owner;
     }
@@ -75,7 +77,7 @@ public:
             if (texture_)
                 SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+                SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
             textureWidth_ = frame.width;
             textureHeight_ = frame.height;
             if (!texture_)
@@ -100,10 +102,9 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
         return nullptr;
     int width = client.right - client.left, height = client.bottom - client.top;
     SDL_Window* window = SDL_CreateWindow(title, client.left, client.top, width > 0 ? width : 1,
-                                          height > 0 ? height : 1,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer =
-        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
+        height > 0 ? height : 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer
+        = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (!renderer) {
         if (window)
             SDL_DestroyWindow(window);
@@ -158,17 +159,17 @@ void keyEvent(const SDL_KeyboardEvent& e)
     bool alt = (e.keysym.mod & KMOD_ALT) != 0;
     // Keys held with Alt, Alt itself and F10 are system keys on Windows.
     bool system = alt || key == VK_MENU || key == VK_F10;
-    LPARAM lParam = 1 | (LPARAM(e.keysym.scancode & 0xFF) << 16) | (alt ? LPARAM(1) << 29 : 0) |
-                    ((!down || e.repeat) ? LPARAM(1) << 30 : 0) | (!down ? LPARAM(1) << 31 : 0);
+    LPARAM lParam = 1 | (LPARAM(e.keysym.scancode & 0xFF) << 16) | (alt ? LPARAM(1) << 29 : 0)
+        | ((!down || e.repeat) ? LPARAM(1) << 30 : 0) | (!down ? LPARAM(1) << 31 : 0);
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     win32::postInput(window, message, key, LPARAM(uint32_t(lParam)));
 }
 
 WPARAM buttonState(Uint32 sdlState)
 {
-    return ((sdlState & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0) |
-           ((sdlState & SDL_BUTTON_RMASK) ? MK_RBUTTON : 0) |
-           ((sdlState & SDL_BUTTON_MMASK) ? MK_MBUTTON : 0);
+    return ((sdlState & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0)
+        | ((sdlState & SDL_BUTTON_RMASK) ? MK_RBUTTON : 0)
+        | ((sdlState & SDL_BUTTON_MMASK) ? MK_MBUTTON : 0);
 }
 
 void buttonEvent(const SDL_MouseButtonEvent& e)
@@ -184,7 +185,7 @@ void buttonEvent(const SDL_MouseButtonEvent& e)
     }
     if (window)
         win32::postInput(window, message, buttonState(SDL_GetMouseState(nullptr, nullptr)),
-                         MAKELPARAM(e.x, e.y));
+            MAKELPARAM(e.x, e.y));
 }
 
 void windowEvent(const SDL_WindowEvent& e)
@@ -214,7 +215,7 @@ void pumpEvents()
         case SDL_MOUSEMOTION:
             if (HWND window = ownerOf(e.motion.windowID))
                 win32::postInput(window, WM_MOUSEMOVE, buttonState(e.motion.state),
-                                 MAKELPARAM(e.motion.x, e.motion.y));
+                    MAKELPARAM(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: buttonEvent(e.button); break;

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         GetWindowRect(window, &outer);
         GetClientRect(window, &client);
         printf("class=%s window=%ld,%ld,%ld,%ld client=%ld,%ld\n", className, outer.left, outer.top,
-               outer.right, outer.bottom, client.right - client.left, client.bottom - client.top);
+            outer.right, outer.bottom, client.right - client.left, client.bottom - client.top);
     } else if (strcmp(command, "minimize") == 0) {
         ShowWindow(window, SW_MINIMIZE);
     } else if (strcmp(command, "restore") == 0) {
