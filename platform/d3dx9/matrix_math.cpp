@@ -50,7 +50,9 @@ std::string formatVector(const D3DXVECTOR3* v)
 D3DXMATRIX* WINAPI D3DXMatrixRotationY(D3DXMATRIX* out, FLOAT angle)
 {
     TRACE_CALL("D3DXMatrixRotationY", trace::pointer(out), angle);
-    float c = std::cos(angle), s = std::sin(angle);
+    // Sine and cosine rounded once from double precision: the correctly
+    // rounded values, which single-precision library routines may miss.
+    float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
     setRows(out,
         {{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
             {0.0f, 0.0f, 0.0f, 1.0f}});
@@ -77,7 +79,7 @@ D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(
 {
     TRACE_CALL("D3DXMatrixPerspectiveFovLH", trace::pointer(out), fovy, aspect, zn, zf);
     float yScale = 1.0f / std::tan(fovy / 2.0f);
-    float xScale = yScale / aspect;
+    float xScale = 1.0f / (aspect * std::tan(fovy / 2.0f));
     float depth = zf / (zf - zn);
     setRows(out,
         {{xScale, 0.0f, 0.0f, 0.0f}, {0.0f, yScale, 0.0f, 0.0f}, {0.0f, 0.0f, depth, 1.0f},

@@ -70,7 +70,8 @@ TEST_F(FrameDrawing, EachFrameIsTheTenStepsWithTheirArguments)
         EXPECT_EQ(f[3].substr(0, 25), "D3DXMatrixRotationY(ptr, ");
         EXPECT_EQ(angleIn(f[3]), angle);
         EXPECT_EQ(f[4].substr(0, 36), "IDirect3DDevice9#1.SetTransform(256,");
-        float c = std::cos(angle), s = std::sin(angle);
+        // The rotation holds cos and sin of the angle, correctly rounded.
+        float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
         EXPECT_EQ(
             matrixIn(f[4]), (std::vector<float>{c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1}));
         EXPECT_EQ(f[5], "D3DXMatrixLookAtLH(ptr, (0, 0, 10), (0, 0, 0), (0, 1, 0))");

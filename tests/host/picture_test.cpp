@@ -7,38 +7,17 @@
 
 #include "host_fixture.h"
 #include "image.h"
+#include "scene_geometry.h"
 
 namespace {
 
-struct Point {
-    double x, y;
-};
-
-// Where a model-space vertex of the triangle lands in the 800 x 600 back
-// buffer at `angle`: rotation about y, the camera at z = 10 looking at the
-// origin (left-handed, so x flips), a pi/4 perspective of aspect 4/3.
-Point onScreen(double x, double y, double angle)
-{
-    double worldX = x * std::cos(angle), worldZ = -x * std::sin(angle);
-    double viewX = -worldX, viewY = y, depth = 10.0 - worldZ;
-    double yScale = 1.0 / std::tan(M_PI / 8.0), xScale = yScale * 3.0 / 4.0;
-    return {(1.0 + viewX * xScale / depth) * 400.0, (1.0 - viewY * yScale / depth) * 300.0};
-}
-
-struct Scene {
-    Point blue, green, red;  // vertices 0, 1, 2
-};
+using scene::area;
+using scene::Point;
+using Scene = scene::Triangle;
 
 Scene sceneAt(double angle)
 {
-    return {onScreen(3, -3, angle), onScreen(0, 3, angle), onScreen(-3, -3, angle)};
-}
-
-double area(const Scene& s)
-{
-    return std::abs((s.green.x - s.blue.x) * (s.red.y - s.blue.y)
-               - (s.green.y - s.blue.y) * (s.red.x - s.blue.x))
-        / 2.0;
+    return scene::at(angle);
 }
 
 Image toImage(const headless::Frame& f)
@@ -144,10 +123,7 @@ TEST_F(Pictures, EdgeOnNearAQuarterTurnAndTheBackFaceAfterIt)
     EXPECT_LT(maxX - minX, 20);
     EXPECT_GT(maxY - minY, 350);
 
-    float angle = 0.0f;
-    for (int n = 0; n < 40; ++n)
-        angle += 0.05f;
-    Scene s = sceneAt(angle);
+    Scene s = sceneAt(scene::angleAfter(40));
     EXPECT_GT(s.blue.x, 400);
     EXPECT_LT(s.red.x, 400);
     double expectedArea = area(s);
