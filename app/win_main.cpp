@@ -18,15 +18,27 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     wc.hInstance = hInstance;
     wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
     wc.lpszClassName = "WindowClass";
-    RegisterClassExA(&wc);
+    // Without a class or a window there is nothing to render into: end at
+    // once, and never with the 0 of a normal close.
+    if (!RegisterClassExA(&wc)) {
+        OutputDebugStringA("Quorvell: RegisterClassExA failed\n");
+        return 1;
+    }
 
     // 800 x 600 is the outer size; the client area is smaller and the
     // back buffer is stretched into it.
     HWND window = CreateWindowExA(0, "WindowClass", "D3D9 Quorvell", WS_OVERLAPPEDWINDOW, 0, 0, 800,
         600, NULL, NULL, hInstance, NULL);
+    if (!window) {
+        OutputDebugStringA("Quorvell: CreateWindowExA failed\n");
+        return 1;
+    }
     ShowWindow(window, nCmdShow);
 
-    setupRenderer(window);
+    if (!setupRenderer(window)) {
+        shutdownRenderer();
+        return 1;
+    }
 
     MSG msg;
     ZeroMemory(&msg, sizeof(msg));

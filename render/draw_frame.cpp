@@ -2,6 +2,7 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include "render_states.h"
 #include "renderer.h"
 #include "renderer_state.h"
 #include "triangle_vertex.h"
@@ -18,11 +19,29 @@ static void advanceAngle()
         rendererState.angleY -= FULL_TURN;
 }
 
+// After Present has reported the device lost: whether it is back, reset if
+// it is ready to be. Until then frames draw nothing.
+static bool deviceRestored(IDirect3DDevice9* pDevice)
+{
+    HRESULT hr = pDevice->TestCooperativeLevel();
+    if (hr == D3DERR_DEVICENOTRESET) {
+        // Reset may rewrite what it is given; the original stays as it was.
+        D3DPRESENT_PARAMETERS d3dpp = rendererState.presentParameters;
+        hr = pDevice->Reset(&d3dpp);
+        if (SUCCEEDED(hr))
+            setRenderStates();
+    }
+    if (FAILED(hr))
+        return false;
+    rendererState.deviceLost = false;
+    return true;
+}
+
 void drawFrame()
 {
     IDirect3DDevice9* pDevice = rendererState.pDevice;
-    if (!pDevice) {
-        advanceAngle();
+    if (!pDevice || (rendererState.deviceLost && !deviceRestored(pDevice))) {
+        advanceAngle();  // a lost frame still turns the triangle
         return;
     }
 
@@ -49,5 +68,6 @@ void drawFrame()
     pDevice->SetStreamSource(0, rendererState.pTriangleBuffer, 0, sizeof(TriangleVertex));
     pDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
     pDevice->EndScene();
-    pDevice->Present(NULL, NULL, NULL, NULL);
+    if (pDevice->Present(NULL, NULL, NULL, NULL) == D3DERR_DEVICELOST)
+        rendererState.deviceLost = true;
 }

@@ -1,9 +1,11 @@
 // The renderer as the application shell sees it: bring it up on a window,
-// draw one frame per loop pass, take it down after the loop.
+// draw one frame per loop pass, take it down after the loop. Set-up says
+// whether it succeeded; after a failure it has said what failed (debug
+// output), and shutdownRenderer releases whatever was created.
 #pragma once
 
 #include <windows.h>
 
-void setupRenderer(HWND window);
+bool setupRenderer(HWND window);
 void drawFrame();
 void shutdownRenderer();

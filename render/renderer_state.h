@@ -9,6 +9,9 @@ struct RendererState {
     IDirect3DDevice9* pDevice;
     IDirect3DVertexBuffer9* pTriangleBuffer;
     float angleY;  // rotation about y, radians
+    // What the device was created with, for Reset after a lost device.
+    D3DPRESENT_PARAMETERS presentParameters;
+    bool deviceLost;  // set once Present has said so, until the device is back
 };
 
 extern RendererState rendererState;

@@ -1,13 +1,23 @@
 // Device and triangle buffer set-up and teardown.
+#include <stdio.h>
 #include <string.h>
 
 #include <d3d9.h>
 
+#include "render_states.h"
 #include "renderer.h"
 #include "renderer_state.h"
 #include "triangle_vertex.h"
 
-static void loadTriangle()
+static bool fail(const char* what, HRESULT hr)
+{
+    char text[96];
+    snprintf(text, sizeof(text), "Quorvell: %s failed (0x%08lX)\n", what, (unsigned long)hr);
+    OutputDebugStringA(text);
+    return false;
+}
+
+static bool loadTriangle()
 {
     TriangleVertex vertices[] = {
         {3.0f, -3.0f, 0.0f, D3DCOLOR_XRGB(0, 0, 255)},
@@ -15,24 +25,29 @@ static void loadTriangle()
         {-3.0f, -3.0f, 0.0f, D3DCOLOR_XRGB(255, 0, 0)},
     };
 
-    rendererState.pDevice->CreateVertexBuffer(
+    HRESULT hr = rendererState.pDevice->CreateVertexBuffer(
         sizeof(vertices), 0, TRIANGLE_FVF, D3DPOOL_MANAGED, &rendererState.pTriangleBuffer, NULL);
-    if (!rendererState.pTriangleBuffer)
-        return;
+    if (FAILED(hr) || !rendererState.pTriangleBuffer)
+        return fail("CreateVertexBuffer", hr);
 
     VOID* pVoid = NULL;
-    rendererState.pTriangleBuffer->Lock(0, 0, &pVoid, 0);
-    if (!pVoid)
-        return;
+    hr = rendererState.pTriangleBuffer->Lock(0, 0, &pVoid, 0);
+    if (FAILED(hr) || !pVoid)
+        return fail("Lock of the vertex buffer", hr);
     memcpy(pVoid, vertices, sizeof(vertices));
-    rendererState.pTriangleBuffer->Unlock();
+    hr = rendererState.pTriangleBuffer->Unlock();
+    if (FAILED(hr))
+        return fail("Unlock of the vertex buffer", hr);
+    return true;
 }
 
-void setupRenderer(HWND window)
+bool setupRenderer(HWND window)
 {
     rendererState.pDirect3D = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!rendererState.pDirect3D)
-        return;
+    if (!rendererState.pDirect3D) {
+        OutputDebugStringA("Quorvell: Direct3DCreate9 failed\n");
+        return false;
+    }
 
     D3DPRESENT_PARAMETERS d3dpp;
     ZeroMemory(&d3dpp, sizeof(d3dpp));
@@ -42,16 +57,17 @@ void setupRenderer(HWND window)
     d3dpp.SwapEffect = D3DSWAPEFFECT_DISCARD;
     d3dpp.hDeviceWindow = window;
     d3dpp.Windowed = TRUE;
+    rendererState.presentParameters = d3dpp;
 
-    rendererState.pDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+    HRESULT hr = rendererState.pDirect3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &d3dpp, &rendererState.pDevice);
-    if (!rendererState.pDevice)
-        return;
+    if (FAILED(hr) || !rendererState.pDevice)
+        return fail("CreateDevice", hr);
 
-    loadTriangle();
-
-    rendererState.pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-    rendererState.pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    if (!loadTriangle())
+        return false;
+    setRenderStates();
+    return true;
 }
 
 // Releases and nulls in one step, so nothing is released twice and only

@@ -1,10 +1,31 @@
-// For tests: the Direct3D objects still alive, and object names that start
-// again from #1.
+// For tests: the Direct3D objects still alive, object names that start again
+// from #1, and faults to inject, each failing as the real call fails.
 #pragma once
+
+#include <d3d9.h>
 
 namespace d3d9 {
 
 unsigned liveObjectCount();
 void resetSerials();
+
+// Creation calls that fail from now on: Direct3DCreate9 with a null result,
+// the others with the HRESULT given (0 lets them succeed again).
+void failDirect3DCreate9(bool fail);
+void failCreateDevice(HRESULT result);
+void failCreateVertexBuffer(HRESULT result);
+void failLock(HRESULT result);
+
+// Every device call made during device frames first to last fails with
+// `result`. A device's frame n runs from its (n-1)th Present to its nth.
+void failDeviceCalls(unsigned first, unsigned last, HRESULT result);
+
+// The Present of device frame `frame` loses the device. TestCooperativeLevel
+// then reports D3DERR_DEVICELOST for `lostChecks` calls, D3DERR_DEVICENOTRESET
+// after, until Reset.
+void loseDevice(unsigned frame, unsigned lostChecks);
+
+// No faults at all.
+void resetFaults();
 
 }  // namespace d3d9

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "direct3d9.h"
+#include "faults.h"
 #include "vertex_buffer.h"
 #include "window_system.h"
 
@@ -86,10 +87,33 @@ void Device::resetState()
     inScene_ = false;
 }
 
+HRESULT Device::injected(unsigned frame) const
+{
+    const Faults& f = faults();
+    return f.failFirst && frame >= f.failFirst && frame <= f.failLast ? f.deviceCalls : D3D_OK;
+}
+
+// Each traced method starts with this: the call is recorded, and an
+// injected failure ends it before it does anything. The frame under way is
+// the one the next Present ends.
+#define BEGIN_CALL(...)                            \
+    size_t line = TRACE_BEGIN(__VA_ARGS__);        \
+    if (HRESULT fault = injected(presents_ + 1)) { \
+        TRACE_RESULT(line, hr(fault));             \
+        return fault;                              \
+    }
+
 HRESULT Device::TestCooperativeLevel()
 {
-    TRACE_CALL(traceName() + ".TestCooperativeLevel");
-    return D3D_OK;
+    BEGIN_CALL(traceName() + ".TestCooperativeLevel");
+    HRESULT result = D3D_OK;
+    if (lost_) {
+        result = lostChecksLeft_ ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
+        if (lostChecksLeft_)
+            --lostChecksLeft_;
+    }
+    TRACE_RESULT(line, hr(result));
+    return result;
 }
 
 HRESULT Device::GetDirect3D(IDirect3D9** direct3D)
@@ -103,26 +127,46 @@ HRESULT Device::GetDirect3D(IDirect3D9** direct3D)
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
 {
-    TRACE_CALL(traceName() + ".Reset", formatParameters(parameters));
-    if (!parameters)
-        return D3DERR_INVALIDCALL;
-    parameters_ = *parameters;
-    resetState();
-    return D3D_OK;
+    BEGIN_CALL(traceName() + ".Reset", formatParameters(parameters));
+    HRESULT result = D3D_OK;
+    if (lost_ && lostChecksLeft_)
+        result = D3DERR_DEVICELOST;  // the loss has not ended yet
+    else if (!parameters || !parameters->Windowed || parameters->EnableAutoDepthStencil)
+        result = D3DERR_INVALIDCALL;
+    if (result == D3D_OK) {
+        // Everything but managed resources starts again from the defaults.
+        if (!parameters->BackBufferCount)
+            parameters->BackBufferCount = 1;
+        parameters_ = *parameters;
+        resetState();
+        lost_ = false;
+    }
+    TRACE_RESULT(line, hr(result));
+    return result;
 }
 
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override, const RGNDATA* dirty)
 {
     size_t line = TRACE_BEGIN(traceName() + ".Present", trace::pointer(source),
         trace::pointer(dest), win32::formatWindow(override), trace::pointer(dirty));
-    HRESULT result = D3D_OK;
-    // Only the whole back buffer into the whole client area is provided.
-    if (source || dest || dirty)
-        result = E_NOTIMPL;
-    else
+    // A failed Present still ends its frame.
+    unsigned frame = ++presents_;
+    HRESULT result = injected(frame);
+    if (FAILED(result)) {
+        // the injected failure
+    } else if (lost_) {
+        result = D3DERR_DEVICELOST;
+    } else if (frame == faults().loseAtFrame) {
+        lost_ = true;
+        lostChecksLeft_ = faults().lostChecks;
+        result = D3DERR_DEVICELOST;
+    } else if (source || dest || dirty) {
+        result = E_NOTIMPL;  // only the whole back buffer into the whole client area
+    } else {
         win32::presentToWindow(override ? override : window_,
             win32::PixelView{backBuffer_.pixels.data(), backBuffer_.width, backBuffer_.height,
                 backBuffer_.width});
+    }
     TRACE_RESULT(line, hr(result));
     return result;
 }
@@ -132,7 +176,9 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 {
     size_t line = TRACE_BEGIN(traceName() + ".CreateVertexBuffer", length, trace::hex(usage),
         trace::hex(fvf), pool, trace::pointer(buffer), trace::pointer(shared));
-    HRESULT result = D3D_OK;
+    HRESULT result = injected(presents_ + 1);
+    if (result == D3D_OK)
+        result = faults().createVertexBuffer;
     if (!buffer || shared || length == 0 || pool > D3DPOOL_SYSTEMMEM
         || (fvf && length < vertexSize(fvf)))
         result = D3DERR_INVALIDCALL;
@@ -144,7 +190,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 
 HRESULT Device::BeginScene()
 {
-    size_t line = TRACE_BEGIN(traceName() + ".BeginScene");
+    BEGIN_CALL(traceName() + ".BeginScene");
     HRESULT result = inScene_ ? D3DERR_INVALIDCALL : D3D_OK;
     inScene_ = true;
     TRACE_RESULT(line, hr(result));
@@ -153,7 +199,7 @@ HRESULT Device::BeginScene()
 
 HRESULT Device::EndScene()
 {
-    size_t line = TRACE_BEGIN(traceName() + ".EndScene");
+    BEGIN_CALL(traceName() + ".EndScene");
     HRESULT result = inScene_ ? D3D_OK : D3DERR_INVALIDCALL;
     inScene_ = false;
     TRACE_RESULT(line, hr(result));
@@ -163,14 +209,14 @@ HRESULT Device::EndScene()
 HRESULT Device::Clear(
     DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
-    size_t line = TRACE_BEGIN(traceName() + ".Clear", count, trace::pointer(rects),
-        trace::hex(flags), trace::hex(colour), z, stencil);
+    BEGIN_CALL(traceName() + ".Clear", count, trace::pointer(rects), trace::hex(flags),
+        trace::hex(colour), z, stencil);
     HRESULT result = D3D_OK;
     // There is no depth or stencil buffer to clear.
     if ((count && !rects) || (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))
         || !(flags & D3DCLEAR_TARGET)) {
         result = D3DERR_INVALIDCALL;
-    } else {
+    } else if (!lost_) {
         D3DRECT whole = {0, 0, backBuffer_.width, backBuffer_.height};
         const D3DRECT* list = count ? rects : &whole;
         for (DWORD i = 0; i < (count ? count : 1); ++i) {
@@ -199,7 +245,7 @@ D3DMATRIX* Device::transformSlot(D3DTRANSFORMSTATETYPE state)
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
-    size_t line = TRACE_BEGIN(traceName() + ".SetTransform", state, formatMatrix(matrix));
+    BEGIN_CALL(traceName() + ".SetTransform", state, formatMatrix(matrix));
     D3DMATRIX* slot = transformSlot(state);
     HRESULT result = slot && matrix ? D3D_OK : D3DERR_INVALIDCALL;
     if (result == D3D_OK)
@@ -219,7 +265,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    size_t line = TRACE_BEGIN(traceName() + ".SetRenderState", state, value);
+    BEGIN_CALL(traceName() + ".SetRenderState", state, value);
     HRESULT result = unsigned(state) < renderStates_.size() ? D3D_OK : D3DERR_INVALIDCALL;
     if (result == D3D_OK)
         renderStates_[state] = value;
@@ -237,17 +283,17 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
 {
-    size_t line = TRACE_BEGIN(traceName() + ".DrawPrimitive", type, startVertex, count);
+    BEGIN_CALL(traceName() + ".DrawPrimitive", type, startVertex, count);
     HRESULT result = D3D_OK;
     UINT size = vertexSize(fvf_);
     uint64_t end
         = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) * streamStride_;
     if (!inScene_ || !stream_ || !count || streamStride_ < size || !size
-        || end > stream_->bytes().size())
+        || end > stream_->bytes().size()) {
         result = D3DERR_INVALIDCALL;
-    else if (type != D3DPT_TRIANGLELIST || fvf_ != SUPPORTED_FVF)
+    } else if (type != D3DPT_TRIANGLELIST || fvf_ != SUPPORTED_FVF) {
         result = E_NOTIMPL;  // nothing else is drawn by this device
-    else {
+    } else if (!lost_) {
         DrawState state{world_, view_, projection_, renderStates_[D3DRS_LIGHTING] != FALSE,
             renderStates_[D3DRS_CULLMODE], renderStates_[D3DRS_SHADEMODE],
             Viewport{0, 0, backBuffer_.width, backBuffer_.height, 0.0f, 1.0f}};
@@ -261,7 +307,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
 
 HRESULT Device::SetFVF(DWORD fvf)
 {
-    size_t line = TRACE_BEGIN(traceName() + ".SetFVF", trace::hex(fvf));
+    BEGIN_CALL(traceName() + ".SetFVF", trace::hex(fvf));
     fvf_ = fvf;
     TRACE_RESULT(line, hr(D3D_OK));
     return D3D_OK;
@@ -279,12 +325,11 @@ HRESULT Device::SetStreamSource(
     UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
     VertexBuffer* ours = buffer ? asVertexBuffer(buffer) : nullptr;
-    size_t line
-        = TRACE_BEGIN(traceName() + ".SetStreamSource", stream, nameOf(ours), offset, stride);
+    BEGIN_CALL(traceName() + ".SetStreamSource", stream, nameOf(ours), offset, stride);
     HRESULT result = D3D_OK;
-    if (stream != 0 || (buffer && !ours) || (ours && offset >= ours->bytes().size() && offset))
+    if (stream != 0 || (buffer && !ours) || (ours && offset >= ours->bytes().size() && offset)) {
         result = D3DERR_INVALIDCALL;
-    else {
+    } else {
         // The binding holds a reference on the buffer, taken before the old
         // one is dropped so that rebinding the same buffer is safe.
         if (ours)

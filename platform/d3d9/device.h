@@ -43,6 +43,8 @@ public:
 private:
     void resetState();
     D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE state);
+    // The failure injected into calls of device frame `frame`, or D3D_OK.
+    HRESULT injected(unsigned frame) const;
 
     Direct3D9* parent_;
     HWND window_;
@@ -55,6 +57,9 @@ private:
     UINT streamOffset_ = 0;
     UINT streamStride_ = 0;
     bool inScene_ = false;
+    unsigned presents_ = 0;  // Present calls so far, failed ones too
+    bool lost_ = false;
+    unsigned lostChecksLeft_ = 0;
 };
 
 std::string formatParameters(const D3DPRESENT_PARAMETERS* parameters);

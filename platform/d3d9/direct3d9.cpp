@@ -2,6 +2,7 @@
 
 #include "d3d9_control.h"
 #include "device.h"
+#include "faults.h"
 #include "window_system.h"
 
 namespace d3d9 {
@@ -79,6 +80,8 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
         hr = D3DERR_INVALIDCALL;
     else if (type != D3DDEVTYPE_HAL)
         hr = D3DERR_NOTAVAILABLE;
+    else if (faults().createDevice != D3D_OK)
+        hr = faults().createDevice;
     else
         hr = checkParameters(*parameters);
 
@@ -109,7 +112,9 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion)
 {
     size_t line = TRACE_BEGIN("Direct3DCreate9", sdkVersion);
-    IDirect3D9* object = sdkVersion == D3D_SDK_VERSION ? new d3d9::Direct3D9() : nullptr;
+    IDirect3D9* object = sdkVersion == D3D_SDK_VERSION && !d3d9::faults().direct3DCreate9
+        ? new d3d9::Direct3D9()
+        : nullptr;
     TRACE_RESULT(line, d3d9::nameOf(object ? static_cast<d3d9::Direct3D9*>(object) : nullptr));
     return object;
 }

@@ -1,5 +1,7 @@
 #include "vertex_buffer.h"
 
+#include "faults.h"
+
 namespace d3d9 {
 
 VertexBuffer::VertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
@@ -14,11 +16,12 @@ VertexBuffer::VertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
     size_t line = TRACE_BEGIN(traceName() + ".Lock", offset, size, trace::pointer(data), flags);
-    HRESULT hr = D3D_OK;
+    HRESULT hr = faults().lock;
     // Size 0 locks everything from the offset; nested locks are refused.
     UINT length = UINT(bytes_.size());
-    if (!data || locked_ || offset > length || (size && size > length - offset)) {
+    if (!data || locked_ || offset > length || (size && size > length - offset))
         hr = D3DERR_INVALIDCALL;
+    if (hr != D3D_OK) {
         if (data)
             *data = nullptr;
     } else {

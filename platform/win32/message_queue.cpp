@@ -64,6 +64,7 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
         if (remove & PM_REMOVE)
             system.quitPosted = false;
     } else {
+        ++system.completedDrains;
         TRACE_RESULT(line, "0");
         return FALSE;
     }

@@ -17,4 +17,9 @@ void closeRequested(HWND window);
 // that script input without a window of their own to ask.
 HWND newestWindow();
 
+// How many times PeekMessageA has found the queue empty: in a message loop
+// that drains the queue before each frame, the number of passes that have
+// reached their frame, whether or not the frame was presented.
+unsigned completedDrains();
+
 }  // namespace win32

@@ -1,5 +1,6 @@
 #include "window_system.h"
 
+#include "window_events.h"
 #include "window_system_control.h"
 
 namespace win32 {
@@ -48,6 +49,21 @@ unsigned liveWindowCount()
 unsigned queuedMessageCount()
 {
     return unsigned(windowSystem().queue.size());
+}
+
+void failRegisterClass(bool fail)
+{
+    windowSystem().failRegisterClass = fail;
+}
+
+void failCreateWindow(bool fail)
+{
+    windowSystem().failCreateWindow = fail;
+}
+
+unsigned completedDrains()
+{
+    return windowSystem().completedDrains;
 }
 
 }  // namespace win32

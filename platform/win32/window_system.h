@@ -48,6 +48,9 @@ struct WindowSystem {
     int quitCode = 0;
     unsigned windowsCreated = 0;
     HWND newest = nullptr;
+    unsigned completedDrains = 0;  // PeekMessageA calls that found nothing
+    bool failRegisterClass = false;
+    bool failCreateWindow = false;
 };
 
 WindowSystem& windowSystem();

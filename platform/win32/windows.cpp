@@ -39,7 +39,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         trace::pointer(instance), trace::pointer(param));
     WindowSystem& system = windowSystem();
     auto cls = className ? system.classes.find(className) : system.classes.end();
-    if (cls == system.classes.end() || parent) {
+    if (cls == system.classes.end() || parent || system.failCreateWindow) {
         TRACE_RESULT(line, "null");
         return nullptr;
     }

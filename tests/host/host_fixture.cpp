@@ -10,6 +10,7 @@ void HostTest::SetUp()
     win32::resetWindowSystem();
     headless::reset();
     d3d9::resetSerials();
+    d3d9::resetFaults();
     rendererState = RendererState{};
 }
 

@@ -73,7 +73,9 @@ void pumpEvents()
     HWND window = win32::newestWindow();
     if (!window)
         return;
-    auto end = s.script.upper_bound(s.presented + 1);
+    // The pass under way: frames are counted by the loop's passes, so that
+    // a script goes on while frames fail or the window shows nothing.
+    auto end = s.script.upper_bound(win32::completedDrains() + 1);
     // Take the due events off the script first: delivering may re-enter.
     std::vector<ScriptedEvent> due;
     for (auto it = s.script.begin(); it != end; ++it)

@@ -26,13 +26,15 @@ struct ScriptedEvent {
     int height = 0;
 };
 
-// Frames are counted from 1; an event "before frame n" reaches the queue
-// once n - 1 frames have been presented, ahead of the drain before frame n.
+// Frames are counted from 1 by the message loop's passes; an event "before
+// frame n" reaches the queue at the start of the nth pass's drain, whether
+// or not the earlier frames were presented.
 void beforeFrame(unsigned frame, const ScriptedEvent& event);
 void postBeforeFrame(unsigned frame, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // The close box is clicked once frame n has been presented.
 void closeAfterFrame(unsigned frame);
 
+// Frames that reached the window, and are numbered so for onPresent.
 unsigned presentedFrames();
 const Frame& lastFrame();
 // Called with each frame as it is presented.

@@ -1,0 +1,232 @@
+// Set-up failures, a lost device and frames whose every call fails: nothing
+// crashes, nothing leaks, and no failure ends with the exit code of success.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <d3d9.h>
+
+#include <functional>
+
+#include "d3d9_control.h"
+#include "host_fixture.h"
+#include "image.h"
+#include "scene_geometry.h"
+#include "window_system_control.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool mentions(const Lines& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+struct SetUpFailure {
+    const char* name;
+    std::function<void()> inject;
+    const char* failedCall;  // named in the debug output
+    Lines neverCalled;  // prefixes of calls that must not follow
+    Lines released;  // the releases teardown makes, in order
+};
+
+void PrintTo(const SetUpFailure& f, std::ostream* out)
+{
+    *out << f.name;
+}
+
+class SetUpFailures : public HostTest, public ::testing::WithParamInterface<SetUpFailure> { };
+
+TEST_P(SetUpFailures, EndAtOnceWithNonZeroAndReleaseOnlyWhatExists)
+{
+    const SetUpFailure& f = GetParam();
+    f.inject();
+    headless::closeAfterFrame(3);  // ends a program that wrongly carried on
+    ProgramRun run = runProgram();
+
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(headless::presentedFrames(), 0u);
+    Lines debug = linesStartingWith(run.trace, {"OutputDebugStringA"});
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_NE(debug[0].find(f.failedCall), std::string::npos) << debug[0];
+    for (const std::string& call : f.neverCalled)
+        EXPECT_TRUE(linesStartingWith(run.trace, {call}).empty()) << call << " was called";
+    EXPECT_EQ(linesStartingWith(run.trace,
+                  {"IDirect3DVertexBuffer9#1.Release", "IDirect3DDevice9#1.Release",
+                      "IDirect3D9#1.Release"}),
+        f.released);
+}
+
+const Lines RENDERER_CALLS = {"Direct3DCreate9", "IDirect"};
+
+INSTANTIATE_TEST_SUITE_P(EachCreationCall, SetUpFailures,
+    ::testing::Values(SetUpFailure{"RegisterClassExA", [] { win32::failRegisterClass(true); },
+                          "RegisterClassExA", {"CreateWindowExA", "Direct3DCreate9"}, {}},
+        SetUpFailure{"CreateWindowExA", [] { win32::failCreateWindow(true); }, "CreateWindowExA",
+            {"ShowWindow", "Direct3DCreate9"}, {}},
+        SetUpFailure{"Direct3DCreate9", [] { d3d9::failDirect3DCreate9(true); }, "Direct3DCreate9",
+            {"IDirect"}, {}},
+        SetUpFailure{"CreateDeviceNotAvailable",
+            [] { d3d9::failCreateDevice(D3DERR_NOTAVAILABLE); }, "CreateDevice",
+            {"IDirect3DDevice9"}, {"IDirect3D9#1.Release() -> 0"}},
+        SetUpFailure{"CreateDeviceOutOfVideoMemory",
+            [] { d3d9::failCreateDevice(D3DERR_OUTOFVIDEOMEMORY); }, "CreateDevice",
+            {"IDirect3DDevice9"}, {"IDirect3D9#1.Release() -> 0"}},
+        SetUpFailure{"CreateVertexBuffer",
+            [] { d3d9::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY); }, "CreateVertexBuffer",
+            {"IDirect3DVertexBuffer9", "IDirect3DDevice9#1.SetRenderState"},
+            {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"}},
+        SetUpFailure{"Lock", [] { d3d9::failLock(D3DERR_INVALIDCALL); }, "Lock",
+            {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
+            {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
+                "IDirect3D9#1.Release() -> 0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DeviceFaults : public HostTest {
+protected:
+    // The device calls of each frame, with their results: a frame ends with
+    // its Present, or with the one check of a device that is still lost.
+    static std::vector<Lines> framesOf(const ProgramRun& run)
+    {
+        std::vector<Lines> frames;
+        Lines current;
+        for (const std::string& line : linesStartingWith(run.trace, {"IDirect3DDevice9#1."})) {
+            bool opens = line.find(".Clear(") != std::string::npos
+                || line.find(".TestCooperativeLevel(") != std::string::npos;
+            if (current.empty() && !opens)
+                continue;  // set-up and teardown
+            current.push_back(line);
+            if (line.find(".Present(") != std::string::npos
+                || line == "IDirect3DDevice9#1.TestCooperativeLevel() -> 0x88760868") {
+                frames.push_back(current);
+                current.clear();
+            }
+        }
+        return frames;
+    }
+
+    static float lastAngle(const ProgramRun& run)
+    {
+        Lines rotations = linesStartingWith(run.trace, {"D3DXMatrixRotationY"});
+        const std::string& last = rotations.back();
+        return std::strtof(last.substr(last.find(", ") + 2).c_str(), nullptr);
+    }
+
+    static void expectTriangle(const headless::Frame& f)
+    {
+        Image image{f.width, f.height, f.pixels};
+        ColourSummary s = summarizeColours(image);
+        EXPECT_GT(s.green.count, 200);
+        EXPECT_GT(s.red.count, 200);
+        EXPECT_GT(s.blue.count, 200);
+    }
+};
+
+TEST_F(DeviceFaults, ALostDeviceIsResetOnceItCanBeAndDrawsAgain)
+{
+    d3d9::loseDevice(3, 4);
+    headless::closeAfterFrame(12);
+    ProgramRun run = runProgram();
+    EXPECT_EQ(run.exitCode, 0);
+
+    std::vector<Lines> frames = framesOf(run);
+    ASSERT_GE(frames.size(), 12u);
+    EXPECT_EQ(frames[2].back(), "IDirect3DDevice9#1.Present(null, null, null, null) -> 0x88760868");
+    // Frames 4 to 7 only ask, and draw nothing while the loss lasts.
+    for (int n = 3; n < 7; ++n)
+        EXPECT_EQ(frames[n], Lines{"IDirect3DDevice9#1.TestCooperativeLevel() -> 0x88760868"})
+            << "frame " << n + 1;
+    // Frame 8 finds the device ready for Reset, resets it with the same
+    // parameters, sets the two states again, and draws.
+    const Lines& back = frames[7];
+    ASSERT_GE(back.size(), 5u);
+    EXPECT_EQ(back[0], "IDirect3DDevice9#1.TestCooperativeLevel() -> 0x88760869");
+    Lines created = linesStartingWith(run.trace, {"IDirect3D9#1.CreateDevice"});
+    ASSERT_EQ(created.size(), 1u);
+    std::string parameters = created[0].substr(created[0].find('{'));
+    parameters = parameters.substr(0, parameters.find('}') + 1);
+    EXPECT_EQ(back[1], "IDirect3DDevice9#1.Reset(" + parameters + ") -> 0x0");
+    EXPECT_EQ(back[2], "IDirect3DDevice9#1.SetRenderState(137, 0) -> 0x0");
+    EXPECT_EQ(back[3], "IDirect3DDevice9#1.SetRenderState(22, 1) -> 0x0");
+    EXPECT_EQ(back[4], "IDirect3DDevice9#1.Clear(0, null, 0x1, 0xFF000000, 1, 0) -> 0x0");
+    EXPECT_EQ(back.back(), "IDirect3DDevice9#1.Present(null, null, null, null) -> 0x0");
+
+    EXPECT_EQ(headless::presentedFrames(), 2u + 5u);
+    // The angle went on turning through the lost frames.
+    EXPECT_EQ(lastAngle(run), scene::angleAfter(12));
+    expectTriangle(headless::lastFrame());
+}
+
+TEST_F(DeviceFaults, FramesWhoseEveryCallFailsLeaveNothingBehind)
+{
+    d3d9::failDeviceCalls(3, 5, D3DERR_INVALIDCALL);
+    headless::closeAfterFrame(8);
+    ProgramRun run = runProgram();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(headless::presentedFrames(), 5u);
+
+    std::vector<Lines> frames = framesOf(run);
+    ASSERT_EQ(frames.size(), 8u);
+    for (int n = 2; n < 5; ++n)
+        for (const std::string& call : frames[n])
+            EXPECT_NE(call.find("-> 0x8876086C"), std::string::npos) << call;
+    // The next frame begins its scene as if nothing had happened.
+    for (const std::string& call : frames[5])
+        EXPECT_NE(call.find("-> 0x0"), std::string::npos) << call;
+    EXPECT_FALSE(mentions(run.trace, "Reset"));
+    EXPECT_EQ(lastAngle(run), scene::angleAfter(8));
+    expectTriangle(headless::lastFrame());
+}
+
+TEST_F(DeviceFaults, AFloodOfMessagesIsDispatchedInOrderBeforeOneFrame)
+{
+    const unsigned COUNT = 100000;
+    for (unsigned i = 0; i < COUNT; ++i)
+        headless::postBeforeFrame(2, WM_USER, i, 0);
+    headless::closeAfterFrame(2);
+    ProgramRun run = runProgram();
+    EXPECT_EQ(run.exitCode, 0);
+
+    Lines rhythm = loopRhythm(run.trace);
+    ASSERT_EQ(rhythm.size(), 2 + COUNT + 2 + 3u);
+    EXPECT_EQ(rhythm[2], "peek 0x400");
+    EXPECT_EQ(rhythm[1 + COUNT], "peek 0x400");
+    EXPECT_EQ(rhythm[2 + COUNT], "peek 0");
+    EXPECT_EQ(rhythm[3 + COUNT], "frame");
+    unsigned next = 0;
+    for (const std::string& line :
+        linesStartingWith(run.trace, {"DispatchMessageA({hwnd#1, 0x400"}))
+        ASSERT_EQ(
+            line, "DispatchMessageA({hwnd#1, 0x400, " + std::to_string(next++) + ", 0}) -> 0");
+    EXPECT_EQ(next, COUNT);
+}
+
+TEST_F(DeviceFaults, AnEmptyOrMinimisedClientAreaShowsNothingAndBreaksNothing)
+{
+    auto resize = [](int w, int h) {
+        headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
+        e.width = w;
+        e.height = h;
+        return e;
+    };
+    headless::beforeFrame(2, resize(0, 0));
+    headless::beforeFrame(4, resize(500, 400));
+    headless::beforeFrame(6, headless::ScriptedEvent{headless::ScriptedEvent::Minimize});
+    headless::beforeFrame(8, headless::ScriptedEvent{headless::ScriptedEvent::Restore});
+    headless::closeAfterFrame(9);
+    std::vector<unsigned> shown;
+    headless::onPresent([&](unsigned frame, const headless::Frame&) { shown.push_back(frame); });
+    ProgramRun run = runProgram();
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(headless::presentedFrames(), 9u);
+    EXPECT_EQ(shown, (std::vector<unsigned>{1, 4, 5, 8, 9}));
+    EXPECT_EQ(headless::lastFrame().width, 500);
+    EXPECT_EQ(headless::lastFrame().height, 400);
+    expectTriangle(headless::lastFrame());
+}
+
+}  // namespace
