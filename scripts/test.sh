@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Windows build under Wine, and
-# the host tests.
+# Builds everything and runs every test: the Windows build under Wine, the
+# host tests, the cross-check against Wine, and the host tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,4 +10,10 @@ cmake --preset windows
 cmake --build --preset windows
 cmake --preset host
 cmake --build --preset host
-ctest --preset host "$@"
+cmake --preset asan
+cmake --build --preset asan
+
+status=0
+ctest --preset asan -j "$(nproc)" || status=$?
+ctest --preset host "$@" || status=$?
+exit "$status"

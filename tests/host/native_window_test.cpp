@@ -23,7 +23,10 @@ protected:
         server = std::make_unique<XvfbServer>(directory + "/xvfb.log");
         display = std::make_unique<XDisplay>(server->display());
         ProcessOptions options;
-        options.environment = {{"DISPLAY", server->display()}};
+        // Under the sanitizers, SDL unloads the X11 and GL libraries at quit,
+        // after which what they keep can no longer be told from a leak of
+        // ours; the headless tests check the rest of the program for leaks.
+        options.environment = {{"DISPLAY", server->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
         options.outputPath = directory + "/quorvell.log";
         program
             = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
@@ -89,7 +92,7 @@ TEST_F(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
     display->sendDeleteRequest(window);
     auto code = program->waitFor(10s);
     ASSERT_TRUE(code) << "still running after the close request";
-    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(*code, 0) << readFile(directory + "/quorvell.log");
 }
 
 }  // namespace
