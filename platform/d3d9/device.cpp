@@ -71,7 +71,7 @@ void Device::resetState()
 {
     backBuffer_.width = int(parameters_.BackBufferWidth);
     backBuffer_.height = int(parameters_.BackBufferHeight);
-    backBuffer_.pixels.assign(size_t(backBuffer_.width) * backBuffer_.height, 0xFF000000u);
+    backBuffer_.pixels.assign(size_t(backBuffer_.width) * backBuffer_.height, 0u);
     renderStates_.fill(0);
     renderStates_[D3DRS_ZENABLE] = 0;  // no depth buffer
     renderStates_[D3DRS_FILLMODE] = D3DFILL_SOLID;
@@ -163,9 +163,8 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override, con
     } else if (source || dest || dirty) {
         result = E_NOTIMPL;  // only the whole back buffer into the whole client area
     } else {
-        win32::presentToWindow(override ? override : window_,
-            win32::PixelView{backBuffer_.pixels.data(), backBuffer_.width, backBuffer_.height,
-                backBuffer_.width});
+        win32::BackBuffer frame{backBuffer_.pixels, backBuffer_.width, backBuffer_.height};
+        win32::presentToWindow(override ? override : window_, frame);
     }
     TRACE_RESULT(line, hr(result));
     return result;
@@ -217,6 +216,8 @@ HRESULT Device::Clear(
         || !(flags & D3DCLEAR_TARGET)) {
         result = D3DERR_INVALIDCALL;
     } else if (!lost_) {
+        // The X8R8G8B8 back buffer's unused byte is kept 0.
+        colour &= 0x00FFFFFFu;
         D3DRECT whole = {0, 0, backBuffer_.width, backBuffer_.height};
         const D3DRECT* list = count ? rects : &whole;
         for (DWORD i = 0; i < (count ? count : 1); ++i) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace d3d9 {
 namespace {
 
@@ -126,14 +128,66 @@ int64_t topLeftBias(const ScreenVertex& a, const ScreenVertex& b)
     return (top || left) ? 0 : -1;
 }
 
+// Colour channels (b, g, r) to an X8R8G8B8 pixel; the unused byte stays 0.
 uint32_t toColour(const float colour[4])
 {
     uint32_t packed = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         float c = std::min(255.0f, std::max(0.0f, colour[i]));
-        packed |= uint32_t(c + 0.5f) << (8 * i);
+        packed |= uint32_t(std::lrint(c)) << (8 * i);
     }
     return packed;
+}
+
+int64_t floorDiv(int64_t a, int64_t b)  // b > 0
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// An affine function of the pixel position, value = dx * x + dy * y + c.
+struct Plane {
+    double dx, dy, c;
+    double at(int x, int y) const { return dx * x + dy * y + c; }
+};
+
+// Four pixels of perspective-correct colour: each channel over w and 1/w
+// are affine on screen, so they are stepped by addition and divided here.
+void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+{
+    const __m128 lanes = _mm_set_ps(3, 2, 1, 0);
+    __m128 b = _mm_set1_ps(float(planes[0].at(x, y)));
+    __m128 g = _mm_set1_ps(float(planes[1].at(x, y)));
+    __m128 r = _mm_set1_ps(float(planes[2].at(x, y)));
+    __m128 w = _mm_set1_ps(float(planes[3].at(x, y)));
+    b = _mm_add_ps(b, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[0].dx))));
+    g = _mm_add_ps(g, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[1].dx))));
+    r = _mm_add_ps(r, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[2].dx))));
+    w = _mm_add_ps(w, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[3].dx))));
+    const __m128 stepB = _mm_set1_ps(float(4 * planes[0].dx));
+    const __m128 stepG = _mm_set1_ps(float(4 * planes[1].dx));
+    const __m128 stepR = _mm_set1_ps(float(4 * planes[2].dx));
+    const __m128 stepW = _mm_set1_ps(float(4 * planes[3].dx));
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    for (int i = 0; i < count; i += 4) {
+        __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), w);
+        auto channel = [&](__m128 overW) {
+            __m128 c = _mm_min_ps(top, _mm_max_ps(zero, _mm_mul_ps(overW, inverse)));
+            return _mm_cvtps_epi32(c);
+        };
+        __m128i pixels = _mm_or_si128(channel(b),
+            _mm_or_si128(_mm_slli_epi32(channel(g), 8), _mm_slli_epi32(channel(r), 16)));
+        if (count - i >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
+        } else {
+            alignas(16) uint32_t last[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(last), pixels);
+            std::copy(last, last + (count - i), out + i);
+        }
+        b = _mm_add_ps(b, stepB);
+        g = _mm_add_ps(g, stepG);
+        r = _mm_add_ps(r, stepR);
+        w = _mm_add_ps(w, stepW);
+    }
 }
 
 void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenVertex v1,
@@ -164,47 +218,57 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
     if (minX > maxX || minY > maxY)
         return;
 
-    // Edge functions at the box's first centre, stepped by addition; each
-    // is opposite the vertex whose weight it gives.
+    // Edge functions per pixel step, each opposite the vertex whose weight
+    // it gives, with the top-left rule's bias; at x = 0 of the first row.
+    const ScreenVertex* from[3] = {&v1, &v2, &v0};
+    const ScreenVertex* to[3] = {&v2, &v0, &v1};
     const int64_t one = 1 << SUBPIXEL_BITS;
-    int64_t px = int64_t(minX) * one, py = int64_t(minY) * one;
-    int64_t bias0 = topLeftBias(v1, v2), bias1 = topLeftBias(v2, v0), bias2 = topLeftBias(v0, v1);
-    int64_t row0 = edge(v1, v2, px, py) + bias0;
-    int64_t row1 = edge(v2, v0, px, py) + bias1;
-    int64_t row2 = edge(v0, v1, px, py) + bias2;
-    int64_t stepX0 = -(v2.y - v1.y) * one, stepY0 = (v2.x - v1.x) * one;
-    int64_t stepX1 = -(v0.y - v2.y) * one, stepY1 = (v0.x - v2.x) * one;
-    int64_t stepX2 = -(v1.y - v0.y) * one, stepY2 = (v1.x - v0.x) * one;
+    int64_t stepX[3], stepY[3], rowStart[3], bias[3];
+    for (int i = 0; i < 3; ++i) {
+        stepX[i] = -(to[i]->y - from[i]->y) * one;
+        stepY[i] = (to[i]->x - from[i]->x) * one;
+        bias[i] = topLeftBias(*from[i], *to[i]);
+        rowStart[i] = edge(*from[i], *to[i], 0, int64_t(minY) * one) + bias[i];
+    }
+
+    // The attributes as planes over the pixel grid: the weights are the
+    // unbiased edge functions over the area.
+    const ScreenVertex* vertex[3] = {&v0, &v1, &v2};
+    Plane planes[4] = {};
+    for (int i = 0; i < 3; ++i) {
+        double scale = 1.0 / double(area);
+        Plane weight{double(stepX[i]) * scale, double(stepY[i]) * scale,
+            double(rowStart[i] - bias[i] - stepY[i] * minY) * scale};
+        for (int k = 0; k < 4; ++k) {
+            double value = k < 3 ? vertex[i]->colourOverW[k] : vertex[i]->invW;
+            planes[k].dx += weight.dx * value;
+            planes[k].dy += weight.dy * value;
+            planes[k].c += weight.c * value;
+        }
+    }
     bool flat = state.shadeMode == D3DSHADE_FLAT;
     uint32_t flatPacked = toColour(flatColour);
 
     for (int y = minY; y <= maxY; ++y) {
-        int64_t e0 = row0, e1 = row1, e2 = row2;
-        uint32_t* pixel = target.pixels.data() + size_t(y) * target.width;
-        for (int x = minX; x <= maxX; ++x) {
-            if ((e0 | e1 | e2) >= 0) {
-                if (flat) {
-                    pixel[x] = flatPacked;
-                } else {
-                    // Weights from the unbiased edge values: the bias only
-                    // decides coverage.
-                    float w0 = float(e0 - bias0), w1 = float(e1 - bias1), w2 = float(e2 - bias2);
-                    float invW = 1.0f / (w0 * v0.invW + w1 * v1.invW + w2 * v2.invW);
-                    float colour[4];
-                    for (int i = 0; i < 4; ++i)
-                        colour[i] = (w0 * v0.colourOverW[i] + w1 * v1.colourOverW[i]
-                                        + w2 * v2.colourOverW[i])
-                            * invW;
-                    pixel[x] = toColour(colour);
-                }
-            }
-            e0 += stepX0;
-            e1 += stepX1;
-            e2 += stepX2;
+        // Where on this row every edge function is at least 0.
+        int64_t first = minX, last = maxX;
+        for (int i = 0; i < 3; ++i) {
+            int64_t e = rowStart[i];
+            if (stepX[i] > 0)
+                first = std::max(first, -floorDiv(e, stepX[i]));
+            else if (stepX[i] < 0)
+                last = std::min(last, floorDiv(e, -stepX[i]));
+            else if (e < 0)
+                last = first - 1;
+            rowStart[i] += stepY[i];
         }
-        row0 += stepY0;
-        row1 += stepY1;
-        row2 += stepY2;
+        if (first > last)
+            continue;
+        uint32_t* row = target.pixels.data() + size_t(y) * target.width;
+        if (flat)
+            std::fill(row + first, row + last + 1, flatPacked);
+        else
+            shadeSpan(row + first, int(last - first + 1), planes, int(first), y);
     }
 }
 

@@ -12,7 +12,7 @@ namespace d3d9 {
 struct Surface {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row from the top
+    std::vector<uint32_t> pixels;  // X8R8G8B8 with the X byte 0, row by row from the top
 };
 
 struct Viewport {

@@ -7,15 +7,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace win32 {
 
-// Pixels handed to a window: 0x00RRGGBB, `pitch` pixels from one row to the next.
-struct PixelView {
-    const uint32_t* pixels;
+// A presented back buffer: 0x00RRGGBB, row by row. A backend may exchange
+// the storage for another of the same size: a discard swap chain keeps
+// nothing of its back buffer after Present.
+struct BackBuffer {
+    std::vector<uint32_t>& pixels;
     int width;
     int height;
-    int pitch;
 };
 
 class NativeWindow {
@@ -24,7 +26,7 @@ public:
     virtual void show(bool minimized) = 0;
     // Shows `frame` stretched over the whole client area; an empty client
     // area shows nothing, but the frame still counts as presented.
-    virtual void present(const PixelView& frame, int clientWidth, int clientHeight) = 0;
+    virtual void present(BackBuffer& frame, int clientWidth, int clientHeight) = 0;
 };
 
 struct WindowBackend {

@@ -21,8 +21,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
            : std::string("null"));
     ATOM atom = 0;
     WindowSystem& system = windowSystem();
-    if (!system.failRegisterClass && wc && wc->cbSize == sizeof(WNDCLASSEXA) && wc->lpfnWndProc && wc->lpszClassName
-        && *wc->lpszClassName && !system.classes.count(wc->lpszClassName)) {
+    if (!system.failRegisterClass && wc && wc->cbSize == sizeof(WNDCLASSEXA) && wc->lpfnWndProc
+        && wc->lpszClassName && *wc->lpszClassName && !system.classes.count(wc->lpszClassName)) {
         system.classes[wc->lpszClassName] = WindowClass{
             wc->lpszClassName, wc->lpfnWndProc, wc->style, wc->hInstance, wc->hCursor};
         atom = ATOM(0xC000 + system.classes.size());

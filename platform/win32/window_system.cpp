@@ -26,7 +26,7 @@ std::string formatWindow(HWND window)
     return record ? "hwnd#" + std::to_string(record->serial) : "hwnd?";
 }
 
-void presentToWindow(HWND window, const PixelView& frame)
+void presentToWindow(HWND window, BackBuffer& frame)
 {
     WindowRecord* record = findWindow(window);
     if (!record || !record->native)

@@ -58,7 +58,7 @@ WindowRecord* findWindow(HWND window);
 
 // Hands a frame to the window's backend, with an empty client area while the
 // window is minimised or hidden.
-void presentToWindow(HWND window, const PixelView& frame);
+void presentToWindow(HWND window, BackBuffer& frame);
 
 std::string formatWindow(HWND window);  // "hwnd#n", or "null"
 

@@ -27,7 +27,7 @@ class HeadlessWindow : public win32::NativeWindow {
 public:
     void show(bool) override { }
 
-    void present(const win32::PixelView& frame, int clientWidth, int clientHeight) override
+    void present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
     {
         State& s = state();
         ++s.presented;
@@ -36,19 +36,40 @@ public:
         Frame& out = s.last;
         out.width = clientWidth;
         out.height = clientHeight;
-        out.pixels.resize(size_t(clientWidth) * clientHeight);
-        // Nearest sample at each target pixel's centre stretches the whole
-        // back buffer over the whole client area.
-        for (int y = 0; y < clientHeight; ++y) {
-            const uint32_t* row = frame.pixels
-                + size_t((2 * y + 1) * frame.height / (2 * clientHeight)) * frame.pitch;
-            uint32_t* target = out.pixels.data() + size_t(y) * clientWidth;
-            for (int x = 0; x < clientWidth; ++x)
-                target[x] = row[(2 * x + 1) * frame.width / (2 * clientWidth)] & 0xFFFFFF;
+        if (clientWidth == frame.width && clientHeight == frame.height) {
+            // Nothing to stretch: the back buffer becomes the frame shown.
+            out.pixels.resize(frame.pixels.size());
+            std::swap(out.pixels, frame.pixels);
+        } else {
+            stretch(frame, out);
         }
         if (s.observer)
             s.observer(s.presented, out);
     }
+
+private:
+    // Nearest sample at each target pixel's centre: the whole back buffer
+    // over the whole client area.
+    void stretch(const win32::BackBuffer& frame, Frame& out)
+    {
+        out.pixels.resize(size_t(out.width) * out.height);
+        if (columns_.size() != size_t(out.width) || columnsFrom_ != frame.width) {
+            columns_.resize(size_t(out.width));
+            for (int x = 0; x < out.width; ++x)
+                columns_[size_t(x)] = (2 * x + 1) * frame.width / (2 * out.width);
+            columnsFrom_ = frame.width;
+        }
+        for (int y = 0; y < out.height; ++y) {
+            const uint32_t* row = frame.pixels.data()
+                + size_t((2 * y + 1) * frame.height / (2 * out.height)) * frame.width;
+            uint32_t* target = out.pixels.data() + size_t(y) * out.width;
+            for (int x = 0; x < out.width; ++x)
+                target[x] = row[columns_[size_t(x)]];
+        }
+    }
+
+    std::vector<int> columns_;  // source column of each target column
+    int columnsFrom_ = 0;
 };
 
 std::unique_ptr<win32::NativeWindow> createWindow(HWND, const char*, const RECT&)

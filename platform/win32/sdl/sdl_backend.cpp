@@ -2,6 +2,7 @@
 // the presented frame through one streaming texture, paced by vertical sync.
 #include <SDL.h>
 
+#include <cstring>
 #include <map>
 
 #include "window_backend.h"
@@ -69,7 +70,7 @@ public:
             SDL_MinimizeWindow(window_);
     }
 
-    void present(const win32::PixelView& frame, int clientWidth, int clientHeight) override
+    void present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
     {
         if (clientWidth <= 0 || clientHeight <= 0)
             return;
@@ -83,7 +84,16 @@ public:
             if (!texture_)
                 return;
         }
-        SDL_UpdateTexture(texture_, nullptr, frame.pixels, frame.pitch * int(sizeof(uint32_t)));
+        // One copy, straight into the texture's own memory.
+        void* texels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0)
+            return;
+        const size_t rowBytes = size_t(frame.width) * sizeof(uint32_t);
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(static_cast<char*>(texels) + size_t(y) * pitch,
+                frame.pixels.data() + size_t(y) * frame.width, rowBytes);
+        SDL_UnlockTexture(texture_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
