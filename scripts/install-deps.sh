@@ -11,7 +11,7 @@ for group in "$@"; do
                         libgl1-mesa-dri:i386 xvfb) ;;
     native) packages+=(libsdl2-dev) ;;
     tests) packages+=(libgtest-dev libpng-dev libx11-dev libxtst-dev xvfb valgrind) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+    bench) packages+=(libbenchmark-dev util-linux) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

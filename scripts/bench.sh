@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints their figures: the stand-in's frame cost
+# against the memory floor (Google Benchmark, on one core), and frames per
+# second of the same renderer on Wine's Direct3D 9 (llvmpipe, all its
+# threads) beside the stand-in's on one core.
+#   scripts/bench.sh [frames]     frames for the frame-rate comparison (default 2000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+frames=${1:-2000}
+core=${QUORVELL_BENCH_CORE:-0}
+
+scripts/install-deps.sh build windows native tests bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target frame_bench frame_rate
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target frame_rate_windows
+
+echo
+echo "== Frame cost on one core (core $core), medians of 5 runs"
+taskset -c "$core" build/bench/bench/frame_bench --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_min_time=0.5
+
+session=$(mktemp -d /tmp/quorvell-bench-XXXXXX)
+cleanup() {
+  WINEPREFIX="$session/prefix" wineserver -k 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$session"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$session/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$session/display")" WINEPREFIX="$session/prefix" WINEARCH=win32 \
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine wineboot --init >/dev/null 2>&1
+
+wine_line=$(wine build/windows/bench/windows/frame_rate.exe "$frames" </dev/null 2>/dev/null | tr -d '\r')
+host_line=$(taskset -c "$core" build/bench/bench/frame_rate "$frames")
+fps() { sed -n 's/.*fps=\([0-9.]*\).*/\1/p' <<<"$1"; }
+wine_fps=$(fps "$wine_line")
+host_fps=$(fps "$host_line")
+
+echo
+echo "== Frames per second, $frames frames drawn back to back"
+printf '%-46s %12s\n' "renderer" "fps"
+printf '%-46s %12s\n' "Wine d3d9 on llvmpipe, all $(nproc) cores" "$wine_fps"
+printf '%-46s %12s\n' "stand-in, one core" "$host_fps"
+printf '%-46s %12s\n' "stand-in / Wine" "$(awk -v a="$host_fps" -v b="$wine_fps" 'BEGIN { printf "%.1f", a / b }')"
