@@ -14,6 +14,7 @@
 #include "headless_control.h"
 #include "renderer.h"
 #include "renderer_state.h"
+#include "test_window.h"
 #include "window_system_control.h"
 
 // Every allocation of the process is counted, to show that a frame makes none.
@@ -88,14 +89,7 @@ public:
         headless::reset();
         d3d9::resetSerials();
         rendererState = RendererState{};
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "Bench";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "Bench", "", WS_OVERLAPPEDWINDOW, 0, 0, 808, 627, nullptr,
-            nullptr, nullptr, nullptr);
-        ShowWindow(window_, SW_SHOWNORMAL);
+        window_ = createTestWindow("Bench");
         ok_ = setupRenderer(window_);
     }
     ~HeadlessRenderer()

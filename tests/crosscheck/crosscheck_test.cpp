@@ -22,6 +22,7 @@
 #include "renderer.h"
 #include "renderer_state.h"
 #include "scene_geometry.h"
+#include "test_window.h"
 #include "wine_session.h"
 #include "window_system_control.h"
 
@@ -160,14 +161,7 @@ std::map<unsigned, Image> standInFrames()
         if (std::find(wanted.begin(), wanted.end(), frame) != wanted.end())
             frames[frame] = Image{f.width, f.height, f.pixels};
     });
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "CrossCheck";
-    RegisterClassExA(&wc);
-    HWND window = CreateWindowExA(0, "CrossCheck", "cross-check", WS_OVERLAPPEDWINDOW, 0, 0, 808,
-        627, nullptr, nullptr, nullptr, nullptr);
-    ShowWindow(window, SW_SHOWNORMAL);
+    HWND window = createTestWindow("CrossCheck");
     setupRenderer(window);
     for (unsigned frame = 1; frame <= crosscheck::lastFrame(); ++frame)
         drawFrame();

@@ -8,6 +8,7 @@
 
 #include "device.h"
 #include "host_fixture.h"
+#include "test_window.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DeviceTest";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        window = CreateWindowExA(0, "DeviceTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 808, 627, nullptr,
-            nullptr, nullptr, nullptr);
+        window = createTestWindow("DeviceTest");
         ASSERT_NE(window, nullptr);
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3D, nullptr);

@@ -13,24 +13,18 @@
 #include "renderer.h"
 #include "renderer_state.h"
 #include "scene_geometry.h"
+#include "test_window.h"
 
 namespace {
 
-class LongRun : public HostTest {};
+class LongRun : public HostTest { };
 
 TEST_F(LongRun, TwentyMillionFramesKeepTheStepAndThePicture)
 {
     const unsigned FRAMES = 20'000'000;
     const float FULL_TURN = 6.28318548f;
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "LongRun";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
-    // The client area is the back buffer's size, so frames are not stretched.
-    HWND window = CreateWindowExA(0, "LongRun", "", WS_OVERLAPPEDWINDOW, 0, 0, 808, 627, nullptr,
-        nullptr, nullptr, nullptr);
-    ShowWindow(window, SW_SHOWNORMAL);
+    HWND window = createTestWindow("LongRun");
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(setupRenderer(window));
 
     // Failing device calls cost next to nothing: nothing is rasterised.

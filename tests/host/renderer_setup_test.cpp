@@ -7,6 +7,7 @@
 #include "host_fixture.h"
 #include "renderer.h"
 #include "renderer_state.h"
+#include "test_window.h"
 
 namespace {
 
@@ -89,15 +90,9 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "TestWindow";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        window = CreateWindowExA(0, "TestWindow", "test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
-            nullptr, nullptr, nullptr, nullptr);
+        // The program's own outer size, so the client area is smaller.
+        window = createTestWindow("TestWindow", 800, 600);
         ASSERT_NE(window, nullptr);
-        ShowWindow(window, SW_SHOWNORMAL);
         setupRenderer(window);
         ASSERT_NE(rendererState.pDevice, nullptr);
     }
