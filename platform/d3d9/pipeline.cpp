@@ -9,10 +9,11 @@
 namespace d3d9 {
 namespace {
 
-// A vertex in clip space with its colour channels, 0 to 255.
+// A vertex in clip space with its colour channels, 0 to 255. Alpha is not
+// kept: the target has no alpha and nothing is blended.
 struct ClipVertex {
     float x, y, z, w;
-    float colour[4];  // b, g, r, a: the order of a D3DCOLOR's bytes
+    float colour[3];  // b, g, r: the order of a D3DCOLOR's bytes
 };
 
 // A vertex on screen: position in 1/256 pixel, 1/w and the colour over w,
@@ -20,7 +21,7 @@ struct ClipVertex {
 struct ScreenVertex {
     int64_t x, y;
     float invW;
-    float colourOverW[4];
+    float colourOverW[3];
 };
 
 const int SUBPIXEL_BITS = 8;
@@ -46,11 +47,10 @@ ClipVertex toClipSpace(const uint8_t* vertex, const DrawState& state)
     transform(position, state.world, world);
     transform(world, state.view, view);
     transform(view, state.projection, &v.x);
-    // Lit with no lights, no ambient and the default material: black,
-    // with the vertex's alpha.
+    // Lit with no lights, no ambient and the default material: black.
     if (state.lighting)
-        colour &= 0xFF000000u;
-    for (int i = 0; i < 4; ++i)
+        colour = 0;
+    for (int i = 0; i < 3; ++i)
         v.colour[i] = float((colour >> (8 * i)) & 0xFF);
     return v;
 }
@@ -75,7 +75,7 @@ ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t)
     v.y = a.y + (b.y - a.y) * t;
     v.z = a.z + (b.z - a.z) * t;
     v.w = a.w + (b.w - a.w) * t;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         v.colour[i] = a.colour[i] + (b.colour[i] - a.colour[i]) * t;
     return v;
 }
@@ -109,7 +109,7 @@ ScreenVertex toScreen(const ClipVertex& v, const Viewport& vp)
     float y = vp.y + (1.0f - v.y * s.invW) * 0.5f * float(vp.height);
     s.x = std::llround(x * SUBPIXEL_SCALE);
     s.y = std::llround(y * SUBPIXEL_SCALE);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         s.colourOverW[i] = v.colour[i] * s.invW;
     return s;
 }
@@ -129,7 +129,7 @@ int64_t topLeftBias(const ScreenVertex& a, const ScreenVertex& b)
 }
 
 // Colour channels (b, g, r) to an X8R8G8B8 pixel; the unused byte stays 0.
-uint32_t toColour(const float colour[4])
+uint32_t toColour(const float colour[3])
 {
     uint32_t packed = 0;
     for (int i = 0; i < 3; ++i) {
@@ -191,7 +191,7 @@ void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
 }
 
 void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenVertex v1,
-    ScreenVertex v2, const float flatColour[4])
+    ScreenVertex v2, const float flatColour[3])
 {
     // Winding on screen (y down): positive area is clockwise.
     int64_t area = edge(v0, v1, v2.x, v2.y);
@@ -281,8 +281,8 @@ void drawTriangleList(
         ClipVertex polygon[MAX_CLIPPED];
         for (int i = 0; i < 3; ++i)
             polygon[i] = toClipSpace(vertices + size_t(t * 3 + i) * stride, state);
-        float flatColour[4];
-        std::copy(polygon[0].colour, polygon[0].colour + 4, flatColour);
+        float flatColour[3];
+        std::copy(polygon[0].colour, polygon[0].colour + 3, flatColour);
         int count = clipPolygon(polygon, 3);
         if (count < 3)
             continue;

@@ -251,6 +251,19 @@ TEST_F(Device, DefaultCullingHidesCounterClockwiseTriangles)
     EXPECT_GT(covered(draw(counter, FALSE, D3DCULL_NONE)), 10000);
 }
 
+TEST_F(Device, FlatShadingTakesTheFirstVertexColour)
+{
+    std::vector<Vertex> triangle = {{-0.5f, -0.5f, 0.5f, 0xFF102030},
+        {0.0f, 0.5f, 0.5f, 0xFF00FF00}, {0.5f, -0.5f, 0.5f, WHITE}};
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    std::vector<uint32_t> pixels = draw(triangle, FALSE, D3DCULL_NONE);
+    long flat = 0;
+    for (uint32_t p : pixels)
+        flat += p == 0x102030;
+    EXPECT_EQ(flat, covered(pixels));
+    EXPECT_GT(flat, 10000);
+}
+
 TEST_F(Device, PixelCentresAreAtIntegersAndSharedEdgesAreDrawnOnce)
 {
     // A 10 x 10 square from (200, 100) to (210, 110) as two triangles whose
