@@ -1,0 +1,2 @@
+// Compiles the header on its own: it must bring everything it needs.
+#include <d3d9.h>
