@@ -3,6 +3,9 @@
 if(MSVC)
   set(QUORVELL_D3DX9_LIBRARY d3dx9 CACHE STRING "D3DX 9 import library (d3dx9.lib of an SDK whose D3DX is release 41)")
   set(QUORVELL_DXSDK_DIR "$ENV{DXSDK_DIR}" CACHE PATH "DirectX SDK with D3DX 9 release 41")
+  # No min and max macros from <windows.h>; the C library's plain functions
+  # without deprecation warnings.
+  add_compile_definitions(NOMINMAX _CRT_SECURE_NO_WARNINGS)
   if(QUORVELL_DXSDK_DIR)
     include_directories("${QUORVELL_DXSDK_DIR}/Include")
     link_directories("${QUORVELL_DXSDK_DIR}/Lib/x86")
