@@ -1,4 +1,5 @@
 // The native program in a real window: SDL on a private X server.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +93,28 @@ TEST_F(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
     display->sendDeleteRequest(window);
     auto code = program->waitFor(10s);
     ASSERT_TRUE(code) << "still running after the close request";
+    EXPECT_EQ(*code, 0) << readFile(directory + "/quorvell.log");
+}
+
+// Keys and clicks reach the program through SDL as window messages and
+// change nothing; Alt+F4 becomes the system's close and ends it.
+TEST_F(NativeWindow, KeysAndClicksChangeNothingAndAltF4Closes)
+{
+    Image before = waitForTriangle();
+    display->focus(window);
+    for (unsigned long key : {XK_Escape, XK_Return, XK_a, XK_q, XK_space, XK_F4})
+        display->pressKey(key);
+    display->click(window, 100, 100, 1);
+    display->click(window, 400, 300, 3);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(program->running()) << readFile(directory + "/quorvell.log");
+    auto after = display->capture(window);
+    ASSERT_TRUE(after);
+    EXPECT_GT(countDifferingPixels(before, *after), 100) << "the picture stood still";
+
+    display->pressKey(XK_F4, true);
+    auto code = program->waitFor(10s);
+    ASSERT_TRUE(code) << "Alt+F4 did not end the program";
     EXPECT_EQ(*code, 0) << readFile(directory + "/quorvell.log");
 }
 
