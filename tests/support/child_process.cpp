@@ -100,6 +100,12 @@ void ChildProcess::killGroup()
 {
     if (pid_ <= 0)
         return;
+    // Asked first, so that a server can remove its lock and socket files;
+    // killed if it has not gone within a second.
+    if (!status_) {
+        kill(-pid_, SIGTERM);
+        waitFor(std::chrono::seconds(1));
+    }
     kill(-pid_, SIGKILL);
     if (!status_) {
         int status = 0;

@@ -1,5 +1,5 @@
 // A child process in its own process group, with its output sent to a file
-// (never to the test runner's pipes) and the whole group killed when the
+// (never to the test runner's pipes) and the whole group ended when the
 // object goes away.
 #pragma once
 
@@ -27,7 +27,7 @@ public:
     // The exit code, or 128 + signal; empty if still running at the deadline.
     std::optional<int> waitFor(std::chrono::milliseconds timeout);
     bool running();
-    void killGroup();
+    void killGroup();  // SIGTERM, then SIGKILL a second later
     pid_t pid() const { return pid_; }
 
 private:
