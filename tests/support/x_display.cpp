@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -19,8 +20,18 @@ int ignoreXError(Display*, XErrorEvent*)
 }  // namespace
 
 XDisplay::XDisplay(const std::string& name)
-    : display_(XOpenDisplay(name.c_str()))
+    : display_(nullptr)
 {
+    // A server under load can refuse a connection for a moment.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int attempts = 0;
+    while (
+        !(display_ = XOpenDisplay(name.c_str())) && std::chrono::steady_clock::now() < deadline) {
+        ++attempts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (attempts)
+        std::fprintf(stderr, "X display %s: %d refused connections\n", name.c_str(), attempts);
     if (!display_)
         throw std::runtime_error("cannot open X display " + name);
     XSetErrorHandler(ignoreXError);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -64,17 +65,24 @@ protected:
         return image ? *image : Image{};
     }
 
-    bool waitForTriangle()
+    // A capture with more than `least` pixels of green and of red or blue (of
+    // red and blue, if asked): edge-on frames show little of any colour.
+    std::optional<Image> waitForColours(long least, bool needAllThree)
     {
         auto deadline = std::chrono::steady_clock::now() + WINDOW_TIMEOUT;
         while (std::chrono::steady_clock::now() < deadline) {
-            ColourSummary s = summarizeColours(capture());
-            if (s.green.count > 100 && (s.red.count > 100 || s.blue.count > 100))
-                return true;
-            std::this_thread::sleep_for(200ms);
+            Image image = capture();
+            ColourSummary s = summarizeColours(image);
+            bool lower = needAllThree ? s.red.count > least && s.blue.count > least
+                                      : s.red.count > least || s.blue.count > least;
+            if (s.green.count > least && lower)
+                return image;
+            std::this_thread::sleep_for(needAllThree ? 20ms : 200ms);
         }
-        return false;
+        return std::nullopt;
     }
+
+    bool waitForTriangle() { return waitForColours(100, false).has_value(); }
 
     // Two pictures a moment apart differ only while frames keep coming.
     void expectSpinning()
@@ -132,16 +140,16 @@ TEST_F(RunningProgram, WindowHasItsClassTitleAndOuterRectangle)
 
 TEST_F(RunningProgram, ShowsTheTriangleOnBlackAndSpins)
 {
-    Image image = capture();
+    // A frame that faces the camera enough to show all three corners.
+    std::optional<Image> faceOn = waitForColours(200, true);
+    ASSERT_TRUE(faceOn) << "no capture showed all three colours";
+    const Image& image = *faceOn;
     if (const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR")) {
         std::filesystem::create_directories(dir);
         writePng(std::string(dir) + "/wine.png", image);
     }
     ColourSummary s = summarizeColours(image);
     EXPECT_GT(s.black.count, s.total / 2) << "the background is not black";
-    EXPECT_GT(s.green.count, 200);
-    EXPECT_GT(s.red.count, 200);
-    EXPECT_GT(s.blue.count, 200);
     // Green is the apex, red and blue the two lower corners.
     EXPECT_LT(s.green.centreY, image.height / 2.0);
     EXPECT_GT(s.red.centreY, image.height / 2.0);
