@@ -71,7 +71,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
 
 ChildProcess::~ChildProcess()
 {
-    killGroup();
+    // Only a child still running is ended with its group: what a finished
+    // command left behind on purpose (Wine's own services) belongs to the
+    // session that started it, which ends it.
+    if (running())
+        killGroup();
 }
 
 std::optional<int> ChildProcess::waitFor(std::chrono::milliseconds timeout)

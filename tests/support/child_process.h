@@ -1,6 +1,6 @@
 // A child process in its own process group, with its output sent to a file
-// (never to the test runner's pipes) and the whole group ended when the
-// object goes away.
+// (never to the test runner's pipes) and, if it is still running, the whole
+// group ended when the object goes away.
 #pragma once
 
 #include <sys/types.h>
