@@ -116,15 +116,6 @@ HRESULT Device::TestCooperativeLevel()
     return result;
 }
 
-HRESULT Device::GetDirect3D(IDirect3D9** direct3D)
-{
-    if (!direct3D)
-        return D3DERR_INVALIDCALL;
-    parent_->AddRef();
-    *direct3D = parent_;
-    return D3D_OK;
-}
-
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
 {
     BEGIN_CALL(traceName() + ".Reset", formatParameters(parameters));
@@ -255,15 +246,6 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     return result;
 }
 
-HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
-{
-    D3DMATRIX* slot = transformSlot(state);
-    if (!slot || !matrix)
-        return D3DERR_INVALIDCALL;
-    *matrix = *slot;
-    return D3D_OK;
-}
-
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     BEGIN_CALL(traceName() + ".SetRenderState", state, value);
@@ -311,14 +293,6 @@ HRESULT Device::SetFVF(DWORD fvf)
     BEGIN_CALL(traceName() + ".SetFVF", trace::hex(fvf));
     fvf_ = fvf;
     TRACE_RESULT(line, hr(D3D_OK));
-    return D3D_OK;
-}
-
-HRESULT Device::GetFVF(DWORD* fvf)
-{
-    if (!fvf)
-        return D3DERR_INVALIDCALL;
-    *fvf = fvf_;
     return D3D_OK;
 }
 

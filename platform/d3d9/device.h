@@ -18,7 +18,6 @@ public:
     ~Device() override;
 
     HRESULT TestCooperativeLevel() override;
-    HRESULT GetDirect3D(IDirect3D9** direct3D) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(
         const RECT* source, const RECT* dest, HWND override, const RGNDATA* dirty) override;
@@ -29,12 +28,10 @@ public:
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
         DWORD stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) override;
     HRESULT SetFVF(DWORD fvf) override;
-    HRESULT GetFVF(DWORD* fvf) override;
     HRESULT SetStreamSource(
         UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
 

@@ -54,13 +54,6 @@ std::string format(float f)
     return text;
 }
 
-std::string format(double d)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.17g", d);
-    return text;
-}
-
 std::string hex(uint32_t value)
 {
     char text[16];

@@ -29,7 +29,6 @@ inline std::string format(const char* s)
     return s ? "\"" + std::string(s) + "\"" : "null";
 }
 std::string format(float f);
-std::string format(double d);
 inline std::string format(std::nullptr_t)
 {
     return "null";

@@ -41,16 +41,6 @@ void resetWindowSystem()
     windowSystem() = WindowSystem{};
 }
 
-unsigned liveWindowCount()
-{
-    return unsigned(windowSystem().windows.size());
-}
-
-unsigned queuedMessageCount()
-{
-    return unsigned(windowSystem().queue.size());
-}
-
 void failRegisterClass(bool fail)
 {
     windowSystem().failRegisterClass = fail;

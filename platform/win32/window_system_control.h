@@ -5,8 +5,6 @@
 namespace win32 {
 
 void resetWindowSystem();
-unsigned liveWindowCount();
-unsigned queuedMessageCount();
 void failRegisterClass(bool fail);
 void failCreateWindow(bool fail);
 

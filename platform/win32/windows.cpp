@@ -90,8 +90,8 @@ BOOL WINAPI ShowWindow(HWND window, int command)
     case SW_HIDE: w->visible = false; return wasVisible;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-    case 7:  // SW_SHOWMINNOACTIVE
-    case 11:  // SW_FORCEMINIMIZE
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
         w->visible = true;
         w->native->show(true);
         if (!w->minimized)
@@ -139,15 +139,6 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect)
     if (!w || !rect)
         return FALSE;
     *rect = RECT{0, 0, w->minimized ? 0 : w->clientWidth, w->minimized ? 0 : w->clientHeight};
-    return TRUE;
-}
-
-BOOL WINAPI GetWindowRect(HWND window, RECT* rect)
-{
-    WindowRecord* w = findWindow(window);
-    if (!w || !rect)
-        return FALSE;
-    *rect = w->outer;
     return TRUE;
 }
 

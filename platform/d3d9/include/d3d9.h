@@ -38,27 +38,14 @@ typedef DWORD D3DCOLOR;
 #define D3DPRESENT_INTERVAL_IMMEDIATE 0x80000000L
 
 #define D3DLOCK_READONLY 0x00000010L
-#define D3DLOCK_DISCARD 0x00002000L
-#define D3DLOCK_NOOVERWRITE 0x00001000L
-
-#define D3DUSAGE_WRITEONLY 0x00000008L
 
 // Each enumeration is widened to 32 bits, as in Direct3D, so that any DWORD
 // value a caller passes is a value of the type.
-enum D3DDEVTYPE {
-    D3DDEVTYPE_HAL = 1,
-    D3DDEVTYPE_REF = 2,
-    D3DDEVTYPE_SW = 3,
-    D3DDEVTYPE_FORCE_DWORD = 0x7fffffff
-};
+enum D3DDEVTYPE { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_FORCE_DWORD = 0x7fffffff };
 
 enum D3DFORMAT {
     D3DFMT_UNKNOWN = 0,
-    D3DFMT_A8R8G8B8 = 21,
     D3DFMT_X8R8G8B8 = 22,
-    D3DFMT_R5G6B5 = 23,
-    D3DFMT_D16 = 80,
-    D3DFMT_VERTEXDATA = 100,
     D3DFMT_FORCE_DWORD = 0x7fffffff,
 };
 
@@ -66,16 +53,13 @@ enum D3DMULTISAMPLE_TYPE { D3DMULTISAMPLE_NONE = 0, D3DMULTISAMPLE_FORCE_DWORD =
 
 enum D3DSWAPEFFECT {
     D3DSWAPEFFECT_DISCARD = 1,
-    D3DSWAPEFFECT_FLIP = 2,
     D3DSWAPEFFECT_COPY = 3,
     D3DSWAPEFFECT_FORCE_DWORD = 0x7fffffff,
 };
 
 enum D3DPOOL {
-    D3DPOOL_DEFAULT = 0,
     D3DPOOL_MANAGED = 1,
     D3DPOOL_SYSTEMMEM = 2,
-    D3DPOOL_SCRATCH = 3,
     D3DPOOL_FORCE_DWORD = 0x7fffffff,
 };
 
@@ -95,12 +79,7 @@ enum D3DCULL {
     D3DCULL_FORCE_DWORD = 0x7fffffff
 };
 enum D3DSHADEMODE { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2, D3DSHADE_FORCE_DWORD = 0x7fffffff };
-enum D3DFILLMODE {
-    D3DFILL_POINT = 1,
-    D3DFILL_WIREFRAME = 2,
-    D3DFILL_SOLID = 3,
-    D3DFILL_FORCE_DWORD = 0x7fffffff
-};
+enum D3DFILLMODE { D3DFILL_SOLID = 3, D3DFILL_FORCE_DWORD = 0x7fffffff };
 
 enum D3DTRANSFORMSTATETYPE {
     D3DTS_VIEW = 2,
@@ -111,12 +90,7 @@ enum D3DTRANSFORMSTATETYPE {
 #define D3DTS_WORLD D3DTS_WORLDMATRIX(0)
 
 enum D3DPRIMITIVETYPE {
-    D3DPT_POINTLIST = 1,
-    D3DPT_LINELIST = 2,
-    D3DPT_LINESTRIP = 3,
     D3DPT_TRIANGLELIST = 4,
-    D3DPT_TRIANGLESTRIP = 5,
-    D3DPT_TRIANGLEFAN = 6,
     D3DPT_FORCE_DWORD = 0x7fffffff,
 };
 
@@ -178,7 +152,6 @@ protected:
 
 struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT TestCooperativeLevel() = 0;
-    virtual HRESULT GetDirect3D(IDirect3D9** ppD3D9) = 0;
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) = 0;
     virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect,
         HWND hDestWindowOverride, const RGNDATA* pDirtyRegion)
@@ -192,14 +165,12 @@ struct IDirect3DDevice9 : IUnknown {
         DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil)
         = 0;
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) = 0;
-    virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) = 0;
     virtual HRESULT DrawPrimitive(
         D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount)
         = 0;
     virtual HRESULT SetFVF(DWORD FVF) = 0;
-    virtual HRESULT GetFVF(DWORD* pFVF) = 0;
     virtual HRESULT SetStreamSource(
         UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes, UINT Stride)
         = 0;

@@ -7,7 +7,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define CONST const
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -104,8 +103,6 @@ struct CREATESTRUCTA {
 
 #define ZeroMemory(destination, length) memset((destination), 0, (length))
 #define MAKEINTRESOURCEA(id) ((LPSTR)(uintptr_t)(WORD)(id))
-#define LOWORD(l) ((WORD)((uintptr_t)(l)&0xFFFF))
-#define HIWORD(l) ((WORD)(((uintptr_t)(l) >> 16) & 0xFFFF))
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
 
 #define CS_VREDRAW 0x0001
@@ -125,14 +122,11 @@ struct CREATESTRUCTA {
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOW 5
 #define SW_MINIMIZE 6
-#define SW_RESTORE 9
+#define SW_SHOWMINNOACTIVE 7
 #define SW_SHOWDEFAULT 10
+#define SW_FORCEMINIMIZE 11
 
-#define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
 #define WM_CREATE 0x0001
@@ -166,8 +160,6 @@ struct CREATESTRUCTA {
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
-#define MK_SHIFT 0x0004
-#define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
 
 #define VK_BACK 0x08
@@ -188,7 +180,6 @@ struct CREATESTRUCTA {
 
 #define S_OK ((HRESULT)0)
 #define E_NOTIMPL ((HRESULT)0x80004001)
-#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
@@ -207,7 +198,6 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect);
-BOOL WINAPI GetWindowRect(HWND hWnd, RECT* lpRect);
 BOOL WINAPI PeekMessageA(
     MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 BOOL WINAPI TranslateMessage(const MSG* lpMsg);
