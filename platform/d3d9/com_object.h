@@ -49,7 +49,6 @@ public:
 
     // "IDirect3DDevice9#1": the interface and the how-manieth of its kind.
     std::string traceName() const { return kind_ + ("#" + std::to_string(serial_)); }
-    ULONG references() const { return references_; }
 
 protected:
     ComObject(const char* kind, unsigned serial)

@@ -173,7 +173,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
         || (fvf && length < vertexSize(fvf)))
         result = D3DERR_INVALIDCALL;
     if (buffer)
-        *buffer = result == D3D_OK ? new VertexBuffer(length, usage, fvf, pool) : nullptr;
+        *buffer = result == D3D_OK ? new VertexBuffer(length) : nullptr;
     TRACE_RESULT(line, hr(result) + " " + nameOf(buffer ? asVertexBuffer(*buffer) : nullptr));
     return result;
 }

@@ -4,12 +4,9 @@
 
 namespace d3d9 {
 
-VertexBuffer::VertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+VertexBuffer::VertexBuffer(UINT length)
     : ComObject("IDirect3DVertexBuffer9", nextSerial(Kind::VertexBuffer))
     , bytes_(length)
-    , usage_(usage)
-    , fvf_(fvf)
-    , pool_(pool)
 {
 }
 

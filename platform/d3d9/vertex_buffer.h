@@ -11,19 +11,16 @@ namespace d3d9 {
 
 class VertexBuffer final : public ComObject<IDirect3DVertexBuffer9> {
 public:
-    VertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    // Usage, format and pool change nothing for a buffer in system memory.
+    explicit VertexBuffer(UINT length);
 
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
-    DWORD fvf() const { return fvf_; }
 
 private:
     std::vector<uint8_t> bytes_;
-    DWORD usage_;
-    DWORD fvf_;
-    D3DPOOL pool_;
     bool locked_ = false;
 };
 
