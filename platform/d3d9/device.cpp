@@ -144,7 +144,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override, con
     unsigned frame = ++presents_;
     HRESULT result = injected(frame);
     if (FAILED(result)) {
-        // the injected failure
+        // an injected failure: nothing else happens
     } else if (lost_) {
         result = D3DERR_DEVICELOST;
     } else if (frame == faults().loseAtFrame) {
@@ -154,8 +154,8 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override, con
     } else if (source || dest || dirty) {
         result = E_NOTIMPL;  // only the whole back buffer into the whole client area
     } else {
-        win32::BackBuffer frame{backBuffer_.pixels, backBuffer_.width, backBuffer_.height};
-        win32::presentToWindow(override ? override : window_, frame);
+        win32::BackBuffer shown{backBuffer_.pixels, backBuffer_.width, backBuffer_.height};
+        win32::presentToWindow(override ? override : window_, shown);
     }
     TRACE_RESULT(line, hr(result));
     return result;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -18,7 +17,7 @@ std::vector<std::string> stop();  // stops and returns what was recorded
 size_t append(std::string line);
 
 // Argument formatting: integers in decimal, floats round-trippable, C strings
-// quoted, null pointers as null; a std::string is taken as already formatted,
+// quoted (null as null); a std::string is taken as already formatted,
 // which is how handles, records and matrices are passed in.
 inline std::string format(const std::string& s)
 {
@@ -29,10 +28,6 @@ inline std::string format(const char* s)
     return s ? "\"" + std::string(s) + "\"" : "null";
 }
 std::string format(float f);
-inline std::string format(std::nullptr_t)
-{
-    return "null";
-}
 template <typename T>
 std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, std::string> format(T value)
 {

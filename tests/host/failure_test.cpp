@@ -110,9 +110,7 @@ protected:
 
     static float lastAngle(const ProgramRun& run)
     {
-        Lines rotations = linesStartingWith(run.trace, {"D3DXMatrixRotationY"});
-        const std::string& last = rotations.back();
-        return std::strtof(last.substr(last.find(", ") + 2).c_str(), nullptr);
+        return rotationAngle(linesStartingWith(run.trace, {"D3DXMatrixRotationY"}).back());
     }
 
     static void expectTriangle(const headless::Frame& f)

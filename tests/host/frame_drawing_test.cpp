@@ -44,11 +44,6 @@ std::vector<float> matrixIn(const std::string& line)
     return m;
 }
 
-float angleIn(const std::string& rotationLine)
-{
-    return std::strtof(rotationLine.substr(rotationLine.find(", ") + 2).c_str(), nullptr);
-}
-
 class FrameDrawing : public HostTest { };
 
 TEST_F(FrameDrawing, EachFrameIsTheTenStepsWithTheirArguments)
@@ -68,7 +63,7 @@ TEST_F(FrameDrawing, EachFrameIsTheTenStepsWithTheirArguments)
         EXPECT_EQ(f[1], "IDirect3DDevice9#1.BeginScene() -> 0x0");
         EXPECT_EQ(f[2], "IDirect3DDevice9#1.SetFVF(0x42) -> 0x0");
         EXPECT_EQ(f[3].substr(0, 25), "D3DXMatrixRotationY(ptr, ");
-        EXPECT_EQ(angleIn(f[3]), angle);
+        EXPECT_EQ(rotationAngle(f[3]), angle);
         EXPECT_EQ(f[4].substr(0, 36), "IDirect3DDevice9#1.SetTransform(256,");
         // The rotation holds cos and sin of the angle, correctly rounded.
         float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
@@ -107,14 +102,14 @@ TEST_F(FrameDrawing, AngleIsTheFloatSumAndWrapsAtAFullTurn)
     float sum = 0.0f;
     for (unsigned n = 1; n <= 125; ++n) {
         sum += STEP;
-        ASSERT_EQ(angleIn(rotations[n - 1]), sum) << "frame " << n;
+        ASSERT_EQ(rotationAngle(rotations[n - 1]), sum) << "frame " << n;
     }
     EXPECT_NE(sum, 125 * STEP);
     // Frame 126 passes 2 pi, and a full turn comes off.
-    EXPECT_EQ(angleIn(rotations[125]), (sum + STEP) - FULL_TURN);
+    EXPECT_EQ(rotationAngle(rotations[125]), (sum + STEP) - FULL_TURN);
 
     for (unsigned n = 1; n < FRAMES; ++n) {
-        float previous = angleIn(rotations[n - 1]), current = angleIn(rotations[n]);
+        float previous = rotationAngle(rotations[n - 1]), current = rotationAngle(rotations[n]);
         ASSERT_GE(current, 0.0f);
         ASSERT_LT(current, FULL_TURN);
         float step = current - previous;

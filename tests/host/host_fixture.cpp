@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include <cstdlib>
+
 #include "call_trace.h"
 #include "d3d9_control.h"
 #include "renderer_state.h"
@@ -65,4 +67,9 @@ std::vector<std::string> loopRhythm(const std::vector<std::string>& trace)
         }
     }
     return rhythm;
+}
+
+float rotationAngle(const std::string& rotationLine)
+{
+    return std::strtof(rotationLine.substr(rotationLine.find(", ") + 2).c_str(), nullptr);
 }

@@ -32,3 +32,6 @@ std::vector<std::string> linesStartingWith(
 // The trace reduced to the loop's rhythm: "peek 0" for an empty drain,
 // "peek 0x<message>" for each retrieved message, "frame" for each Present.
 std::vector<std::string> loopRhythm(const std::vector<std::string>& trace);
+
+// The angle of a traced "D3DXMatrixRotationY(ptr, angle)" line.
+float rotationAngle(const std::string& rotationLine);

@@ -15,20 +15,6 @@ using scene::area;
 using scene::Point;
 using Scene = scene::Triangle;
 
-Scene sceneAt(double angle)
-{
-    return scene::at(angle);
-}
-
-Image toImage(const headless::Frame& f)
-{
-    Image image;
-    image.width = f.width;
-    image.height = f.height;
-    image.pixels = f.pixels;
-    return image;
-}
-
 long litPixels(const Image& image)
 {
     return image.width * long(image.height) - summarizeColours(image).black.count;
@@ -68,7 +54,7 @@ protected:
         headless::onPresent([&](unsigned frame, const headless::Frame& f) {
             for (unsigned n : wanted)
                 if (n == frame)
-                    kept[frame] = toImage(f);
+                    kept[frame] = Image{f.width, f.height, f.pixels};
         });
         if (!stretched) {
             headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
@@ -87,7 +73,7 @@ TEST_F(Pictures, FirstFrameShowsTheTriangleTurnedOneStepOnBlack)
     Image frame = framesOf({1})[1];
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 600);
-    Scene s = sceneAt(0.05f);
+    Scene s = scene::at(0.05f);
 
     // Lit pixels cover the triangle's area, give or take its edges.
     double expectedArea = area(s);
@@ -123,7 +109,7 @@ TEST_F(Pictures, EdgeOnNearAQuarterTurnAndTheBackFaceAfterIt)
     EXPECT_LT(maxX - minX, 20);
     EXPECT_GT(maxY - minY, 350);
 
-    Scene s = sceneAt(scene::angleAfter(40));
+    Scene s = scene::at(scene::angleAfter(40));
     EXPECT_GT(s.blue.x, 400);
     EXPECT_LT(s.red.x, 400);
     double expectedArea = area(s);
@@ -138,7 +124,7 @@ TEST_F(Pictures, TheBackBufferIsStretchedIntoTheSmallerClientArea)
     Image shown = framesOf({1}, true)[1];
     ASSERT_EQ(shown.width, 792);
     ASSERT_EQ(shown.height, 573);
-    Scene s = sceneAt(0.05f);
+    Scene s = scene::at(0.05f);
     double scale = (792.0 / 800.0) * (573.0 / 600.0);
     EXPECT_NEAR(double(litPixels(shown)), area(s) * scale, area(s) * scale * 0.015);
     int top = 0;
