@@ -4,6 +4,7 @@
 #include <map>
 
 #include "headless_control.h"
+#include "nearest_stretch.h"
 #include "window_backend.h"
 #include "window_events.h"
 
@@ -41,35 +42,16 @@ public:
             out.pixels.resize(frame.pixels.size());
             std::swap(out.pixels, frame.pixels);
         } else {
-            stretch(frame, out);
+            out.pixels.resize(size_t(clientWidth) * size_t(clientHeight));
+            stretch_.apply(PixelRect{frame.pixels.data(), frame.width, frame.height},
+                out.pixels.data(), clientWidth, clientHeight);
         }
         if (s.observer)
             s.observer(s.presented, out);
     }
 
 private:
-    // Nearest sample at each target pixel's centre: the whole back buffer
-    // over the whole client area.
-    void stretch(const win32::BackBuffer& frame, Frame& out)
-    {
-        out.pixels.resize(size_t(out.width) * out.height);
-        if (columns_.size() != size_t(out.width) || columnsFrom_ != frame.width) {
-            columns_.resize(size_t(out.width));
-            for (int x = 0; x < out.width; ++x)
-                columns_[size_t(x)] = (2 * x + 1) * frame.width / (2 * out.width);
-            columnsFrom_ = frame.width;
-        }
-        for (int y = 0; y < out.height; ++y) {
-            const uint32_t* row = frame.pixels.data()
-                + size_t((2 * y + 1) * frame.height / (2 * out.height)) * frame.width;
-            uint32_t* target = out.pixels.data() + size_t(y) * out.width;
-            for (int x = 0; x < out.width; ++x)
-                target[x] = row[columns_[size_t(x)]];
-        }
-    }
-
-    std::vector<int> columns_;  // source column of each target column
-    int columnsFrom_ = 0;
+    NearestStretch stretch_;
 };
 
 std::unique_ptr<win32::NativeWindow> createWindow(HWND, const char*, const RECT&)

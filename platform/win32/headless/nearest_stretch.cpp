@@ -1,0 +1,78 @@
+#include "nearest_stretch.h"
+
+#include <cstring>
+
+namespace headless {
+
+int64_t nearestSource(int64_t target, int64_t targetSize, int64_t sourceSize)
+{
+    return (2 * target + 1) * sourceSize / (2 * targetSize);
+}
+
+void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight)
+{
+    if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && targetWidth == targetWidth_
+        && targetHeight == targetHeight_)
+        return;
+    sourceWidth_ = sourceWidth;
+    sourceHeight_ = sourceHeight;
+    targetWidth_ = targetWidth;
+    targetHeight_ = targetHeight;
+
+    rows_.resize(size_t(targetHeight));
+    for (int y = 0; y < targetHeight; ++y)
+        rows_[size_t(y)] = int(nearestSource(y, targetHeight, sourceHeight));
+    columns_.resize(size_t(targetWidth));
+    runs_.clear();
+    for (int x = 0; x < targetWidth; ++x) {
+        int from = int(nearestSource(x, targetWidth, sourceWidth));
+        columns_[size_t(x)] = from;
+        if (!runs_.empty() && runs_.back().source + runs_.back().length == from)
+            ++runs_.back().length;
+        else
+            runs_.push_back(Run{x, from, 1});
+    }
+    // A copy per run beats a gather per pixel once runs are a few cache
+    // lines long: shrinking a little keeps runs of about width / (lost
+    // columns); halving or enlarging makes runs of one.
+    byRuns_ = runs_.size() * 16 <= size_t(targetWidth);
+    if (!byRuns_)
+        runs_.clear();
+}
+
+void NearestStretch::stretchRow(const uint32_t* source, uint32_t* target) const
+{
+    if (byRuns_) {
+        for (const Run& run : runs_)
+            std::memcpy(target + run.target, source + run.source, size_t(run.length) * 4);
+        return;
+    }
+    const int* columns = columns_.data();
+    int x = 0;
+    for (; x + 4 <= targetWidth_; x += 4) {
+        uint32_t a = source[columns[x]], b = source[columns[x + 1]];
+        uint32_t c = source[columns[x + 2]], d = source[columns[x + 3]];
+        target[x] = a;
+        target[x + 1] = b;
+        target[x + 2] = c;
+        target[x + 3] = d;
+    }
+    for (; x < targetWidth_; ++x)
+        target[x] = source[columns[x]];
+}
+
+void NearestStretch::apply(
+    const PixelRect& source, uint32_t* target, int targetWidth, int targetHeight)
+{
+    plan(source.width, source.height, targetWidth, targetHeight);
+    const size_t rowBytes = size_t(targetWidth) * sizeof(uint32_t);
+    for (int y = 0; y < targetHeight; ++y) {
+        uint32_t* row = target + size_t(y) * size_t(targetWidth);
+        if (y > 0 && rows_[size_t(y)] == rows_[size_t(y) - 1])
+            std::memcpy(row, row - targetWidth, rowBytes);  // a row repeated whole
+        else
+            stretchRow(source.pixels + size_t(rows_[size_t(y)]) * size_t(source.width), row);
+    }
+}
+
+}  // namespace headless

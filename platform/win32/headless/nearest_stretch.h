@@ -1,0 +1,42 @@
+// The whole back buffer over the whole client area, each target pixel taking
+// the source pixel nearest its centre. The tables that say which source row
+// and column each target row and column takes are built once per pair of
+// sizes, so that a frame of a size already seen allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace headless {
+
+// The source index, of `sourceSize`, nearest the centre of target index
+// `target` of `targetSize`: floor((target + 1/2) * sourceSize / targetSize),
+// in 64 bits so that no size can overflow it.
+int64_t nearestSource(int64_t target, int64_t targetSize, int64_t sourceSize);
+
+struct PixelRect {
+    const uint32_t* pixels;
+    int width, height;  // rows are `width` pixels apart
+};
+
+class NearestStretch {
+public:
+    // `target` holds targetWidth * targetHeight pixels; both sizes are > 0.
+    void apply(const PixelRect& source, uint32_t* target, int targetWidth, int targetHeight);
+
+private:
+    void plan(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+    void stretchRow(const uint32_t* source, uint32_t* target) const;
+
+    // Target columns that take consecutive source columns, copied whole.
+    struct Run {
+        int target, source, length;
+    };
+    int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
+    std::vector<int> rows_;  // source row of each target row
+    std::vector<int> columns_;  // source column of each target column
+    std::vector<Run> runs_;  // used where runs are long enough to pay for a copy each
+    bool byRuns_ = false;
+};
+
+}  // namespace headless

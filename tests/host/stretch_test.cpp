@@ -1,0 +1,98 @@
+// The headless present's stretch against the rule it stands for: every
+// target pixel takes the source pixel nearest its centre, whatever the
+// sizes, shrinking or enlarging, and however the stretch is carried out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "nearest_stretch.h"
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+
+// Every source pixel distinct, so that any wrong sample shows.
+std::vector<uint32_t> numbered(Size s)
+{
+    std::vector<uint32_t> pixels(size_t(s.width) * size_t(s.height));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(i);
+    return pixels;
+}
+
+// The first target pixel that is not the source pixel under its centre,
+// with the centre's position worked out in exact rationals.
+::testing::AssertionResult samplesCentres(
+    const std::vector<uint32_t>& source, Size from, const std::vector<uint32_t>& target, Size to)
+{
+    for (int y = 0; y < to.height; ++y) {
+        // (y + 1/2) * from / to, rounded down
+        int64_t sy = (int64_t(2 * y + 1) * from.height) / (int64_t(2) * to.height);
+        for (int x = 0; x < to.width; ++x) {
+            int64_t sx = (int64_t(2 * x + 1) * from.width) / (int64_t(2) * to.width);
+            uint32_t expected = source[size_t(sy) * size_t(from.width) + size_t(sx)];
+            uint32_t got = target[size_t(y) * size_t(to.width) + size_t(x)];
+            if (got != expected)
+                return ::testing::AssertionFailure()
+                    << "at (" << x << ", " << y << ") expected source (" << sx << ", " << sy
+                    << "), got pixel " << got;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct StretchCase {
+    Size from, to;
+};
+
+TEST(NearestStretch, EveryTargetPixelTakesTheSourcePixelUnderItsCentre)
+{
+    const StretchCase cases[] = {
+        {{800, 600}, {792, 573}},  // the program's own window: long runs, rows dropped
+        {{800, 600}, {400, 300}},  // halving: every other column and row
+        {{800, 600}, {1600, 1200}},  // doubling: pixels and rows repeated
+        {{800, 600}, {3840, 2160}},  // enlarging by a ratio that is not whole
+        {{800, 600}, {801, 599}},  // one column repeated, one row dropped
+        {{800, 600}, {1, 1}}, {{800, 600}, {3, 1000}}, {{800, 600}, {123, 457}},
+        {{7, 5}, {800, 600}}, {{1, 1}, {5, 3}},
+        {{2000000, 1}, {792, 573}},  // (2x + 1) * width overflows 32 bits
+    };
+    for (const StretchCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from.width << "x" << c.from.height << " over "
+                                          << c.to.width << "x" << c.to.height);
+        std::vector<uint32_t> source = numbered(c.from);
+        std::vector<uint32_t> target(size_t(c.to.width) * size_t(c.to.height), 0xDEADBEEFu);
+        headless::NearestStretch stretch;
+        stretch.apply(headless::PixelRect{source.data(), c.from.width, c.from.height},
+            target.data(), c.to.width, c.to.height);
+        EXPECT_TRUE(samplesCentres(source, c.from, target, c.to));
+    }
+}
+
+// One stretch kept across presents of changing sizes, as the headless
+// window keeps it, builds its tables again whenever either size changes.
+TEST(NearestStretch, SizesChangingBetweenCallsUseTheirOwnTables)
+{
+    const StretchCase sequence[] = {
+        {{800, 600}, {792, 573}},
+        {{800, 600}, {400, 300}},
+        {{800, 600}, {792, 573}},
+        {{640, 480}, {792, 573}},
+        {{640, 480}, {792, 600}},
+    };
+    headless::NearestStretch stretch;
+    for (const StretchCase& c : sequence) {
+        SCOPED_TRACE(::testing::Message() << c.from.width << "x" << c.from.height << " over "
+                                          << c.to.width << "x" << c.to.height);
+        std::vector<uint32_t> source = numbered(c.from);
+        std::vector<uint32_t> target(size_t(c.to.width) * size_t(c.to.height));
+        stretch.apply(headless::PixelRect{source.data(), c.from.width, c.from.height},
+            target.data(), c.to.width, c.to.height);
+        EXPECT_TRUE(samplesCentres(source, c.from, target, c.to));
+    }
+}
+
+}  // namespace
