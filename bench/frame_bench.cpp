@@ -1,5 +1,7 @@
-// Frame cost on the stand-in against the memory floor of a frame: filling
-// 800 x 600 32-bit pixels once and copying them once.
+// Frame cost on the stand-in, headless, beside the floor of the same work
+// timed the same way in the same run: filling the 800 x 600 back buffer once
+// and writing the window's client area once. The headline row is the
+// program's own window (800 x 600 outer, so every frame is stretched).
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -54,43 +56,65 @@ void operator delete[](void* p, size_t) noexcept
 
 namespace {
 
-const size_t PIXELS = 800 * 600;
+// The window WinMain makes: 800 x 600 outer, frame and caption included.
+const int PROGRAM_WIDTH = 800;
+const int PROGRAM_HEIGHT = 600;
+const size_t BACK_BUFFER_PIXELS = 800 * 600;
 
-struct FloorBuffers {
-    std::vector<uint32_t> frame = std::vector<uint32_t>(PIXELS);
-    std::vector<uint32_t> shown = std::vector<uint32_t>(PIXELS);
+// The least any frame can cost: every back-buffer pixel written once, and,
+// where the present copies, every client pixel written once more.
+class FrameFloor {
+public:
+    explicit FrameFloor(size_t clientPixels)
+        : back_(BACK_BUFFER_PIXELS)
+        , client_(clientPixels)
+        , shown_(clientPixels)
+    {
+    }
 
     void run(uint32_t value)
     {
-        std::fill(frame.begin(), frame.end(), value);
-        std::memcpy(shown.data(), frame.data(), PIXELS * sizeof(uint32_t));
-        benchmark::DoNotOptimize(shown.data());
+        std::fill(back_.begin(), back_.end(), value);
+        if (!client_.empty())
+            std::memcpy(shown_.data(), client_.data(), client_.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(back_.data());
+        benchmark::DoNotOptimize(shown_.data());
         benchmark::ClobberMemory();
     }
+
+    // Seconds per frame over `frames` frames.
+    double time(benchmark::IterationCount frames)
+    {
+        auto start = std::chrono::steady_clock::now();
+        for (benchmark::IterationCount i = 0; i < frames; ++i)
+            run(uint32_t(i));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+            / double(frames);
+    }
+
+private:
+    std::vector<uint32_t> back_, client_, shown_;
 };
 
-void BM_Floor(benchmark::State& state)
-{
-    FloorBuffers buffers;
-    uint32_t value = 0;
-    for (auto _ : state)
-        buffers.run(++value);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_Floor);
-
-// The renderer on a headless window whose client area is the back buffer's
-// size, as a program sees it between set-up and teardown.
+// The renderer on a headless window of the given outer size, as a program
+// sees it between set-up and teardown; resized once to `client` if given.
 class HeadlessRenderer {
 public:
-    HeadlessRenderer()
+    HeadlessRenderer(int outerWidth, int outerHeight, int clientWidth = 0, int clientHeight = 0)
     {
         win32::resetWindowSystem();
         headless::reset();
         d3d9::resetSerials();
         rendererState = RendererState{};
-        window_ = createTestWindow("Bench");
-        ok_ = setupRenderer(window_);
+        window_ = createTestWindow("Bench", outerWidth, outerHeight);
+        ok_ = window_ && setupRenderer(window_);
+        if (clientWidth > 0) {
+            headless::ScriptedEvent resize{headless::ScriptedEvent::Resize};
+            resize.width = clientWidth;
+            resize.height = clientHeight;
+            headless::beforeFrame(1, resize);
+        }
+        drainMessages();  // delivers the resize
     }
     ~HeadlessRenderer()
     {
@@ -98,21 +122,31 @@ public:
         DestroyWindow(window_);
     }
     bool ok() const { return ok_; }
+    const headless::Frame& shown() const { return headless::lastFrame(); }
 
 private:
+    static void drainMessages()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+
     HWND window_;
     bool ok_;
 };
 
-void drawFrames(benchmark::State& state, bool traced)
+// Frames back to back, then the floor for as many frames; `fillRatio` adds
+// the ratio to one fill of the back buffer alone.
+void drawFrames(benchmark::State& state, HeadlessRenderer& renderer, bool traced, bool fillRatio)
 {
-    HeadlessRenderer renderer;
     if (!renderer.ok()) {
         state.SkipWithError("set-up failed");
         return;
     }
-    for (int warm = 0; warm < 10; ++warm)
+    for (int warm = 0; warm < 10; ++warm)  // a new size may allocate once
         drawFrame();
+    const size_t clientPixels = renderer.shown().pixels.size();
     if (traced)
         trace::start();
     size_t allocationsBefore = allocations;
@@ -122,34 +156,65 @@ void drawFrames(benchmark::State& state, bool traced)
         if (traced && state.iterations() % 256 == 0)
             trace::start();  // keep the record from growing without end
     }
-    auto drawn = std::chrono::steady_clock::now() - start;
+    double drawn = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+        / double(state.iterations());
     size_t frameAllocations = allocations - allocationsBefore;
     trace::stop();
 
-    // The floor, timed the same way over as many frames, right after.
-    FloorBuffers floor;
-    auto floorStart = std::chrono::steady_clock::now();
-    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
-        floor.run(uint32_t(i));
-    auto floorTime = std::chrono::steady_clock::now() - floorStart;
-
+    // The floor of this row: one fill and one copy of the client's bytes;
+    // where the present swaps, one fill alone is the floor as well.
+    double floor = FrameFloor(clientPixels).time(state.iterations());
     state.SetItemsProcessed(state.iterations());
-    state.counters["floor_ratio"] = double(drawn.count()) / double(floorTime.count());
+    state.counters["floor_us"] = floor * 1e6;
+    state.counters["floor_ratio"] = drawn / floor;
+    if (fillRatio) {
+        double fill = FrameFloor(0).time(state.iterations());
+        state.counters["fill_us"] = fill * 1e6;
+        state.counters["fill_ratio"] = drawn / fill;
+    }
     if (!traced)
         state.counters["allocs_per_frame"] = double(frameAllocations) / double(state.iterations());
 }
 
-void BM_DrawFrame(benchmark::State& state)
+// The headline: the program's own window, its 792 x 573 client area showing
+// the 800 x 600 back buffer stretched.
+void BM_ProgramWindow(benchmark::State& state)
 {
-    drawFrames(state, false);
+    HeadlessRenderer renderer(PROGRAM_WIDTH, PROGRAM_HEIGHT);
+    drawFrames(state, renderer, false, false);
 }
-BENCHMARK(BM_DrawFrame);
+BENCHMARK(BM_ProgramWindow);
 
-void BM_DrawFrameTraced(benchmark::State& state)
+// The program's window resized to the given client area.
+void BM_ProgramWindowResized(benchmark::State& state)
 {
-    drawFrames(state, true);
+    HeadlessRenderer renderer(
+        PROGRAM_WIDTH, PROGRAM_HEIGHT, int(state.range(0)), int(state.range(1)));
+    drawFrames(state, renderer, false, false);
 }
-BENCHMARK(BM_DrawFrameTraced);
+BENCHMARK(BM_ProgramWindowResized)
+    ->ArgNames({"client_w", "client_h"})
+    ->Args({400, 300})
+    ->Args({792, 573})
+    ->Args({1600, 1200})
+    ->Args({3840, 2160});
+
+// A window whose client area is the back buffer's size: the present swaps
+// and copies nothing, so one fill of the back buffer is this row's floor.
+void BM_UnstretchedWindow(benchmark::State& state)
+{
+    HeadlessRenderer renderer(UNSTRETCHED_WIDTH, UNSTRETCHED_HEIGHT);
+    drawFrames(state, renderer, false, true);
+}
+BENCHMARK(BM_UnstretchedWindow);
+
+// The program's own window with every call recorded.
+void BM_ProgramWindowTraced(benchmark::State& state)
+{
+    HeadlessRenderer renderer(PROGRAM_WIDTH, PROGRAM_HEIGHT);
+    drawFrames(state, renderer, true, false);
+}
+BENCHMARK(BM_ProgramWindowTraced);
 
 // WinMain from its first call to the first frame's Present reaching the
 // window, headless.
