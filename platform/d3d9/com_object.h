@@ -1,5 +1,6 @@
 // COM reference counting for the stand-in's objects: created with one
-// reference, destroyed by the Release that brings the count to zero.
+// reference, destroyed by the Release that brings the count to zero. Each is
+// counted while alive and named by a serial of its kind (com_object.cpp).
 #pragma once
 
 #include <d3d9.h>
@@ -10,14 +11,21 @@
 
 namespace d3d9 {
 
-// Objects alive now, across all kinds; tests expect zero at their end.
-unsigned& liveObjects();
+// Counts itself among the objects alive for as long as it lives; tests read
+// the count (liveObjectCount) and expect zero at their end.
+class LiveObject {
+protected:
+    LiveObject();
+    ~LiveObject();
+    LiveObject(const LiveObject&) = delete;
+    LiveObject& operator=(const LiveObject&) = delete;
+};
 
 // How many objects of a kind have been made: each is named by its number.
 enum class Kind { Direct3D, Device, VertexBuffer, Count };
 unsigned nextSerial(Kind kind);
 
-template <typename Interface> class ComObject : public Interface {
+template <typename Interface> class ComObject : public Interface, private LiveObject {
 public:
     ULONG AddRef() override
     {
@@ -55,9 +63,8 @@ protected:
         : kind_(kind)
         , serial_(serial)
     {
-        ++liveObjects();
     }
-    virtual ~ComObject() { --liveObjects(); }
+    virtual ~ComObject() = default;
 
 private:
     const char* kind_;

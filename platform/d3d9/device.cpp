@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "d3d9_control.h"
+#include "device_window.h"
 #include "direct3d9.h"
 #include "faults.h"
 #include "vertex_buffer.h"
-#include "window_system.h"
 
 namespace d3d9 {
 
@@ -72,6 +73,9 @@ void Device::resetState()
     backBuffer_.width = int(parameters_.BackBufferWidth);
     backBuffer_.height = int(parameters_.BackBufferHeight);
     backBuffer_.pixels.assign(size_t(backBuffer_.width) * backBuffer_.height, 0u);
+    flipChain_.clear();
+    if (parameters_.SwapEffect == D3DSWAPEFFECT_FLIP)
+        flipChain_.assign(parameters_.BackBufferCount, backBuffer_.pixels);
     renderStates_.fill(0);
     renderStates_[D3DRS_ZENABLE] = 0;  // no depth buffer
     renderStates_[D3DRS_FILLMODE] = D3DFILL_SOLID;
@@ -136,10 +140,11 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
     return result;
 }
 
-HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override, const RGNDATA* dirty)
+HRESULT Device::Present(
+    const RECT* source, const RECT* dest, HWND destWindowOverride, const RGNDATA* dirty)
 {
     size_t line = TRACE_BEGIN(traceName() + ".Present", trace::pointer(source),
-        trace::pointer(dest), win32::formatWindow(override), trace::pointer(dirty));
+        trace::pointer(dest), win32::formatWindow(destWindowOverride), trace::pointer(dirty));
     // A failed Present still ends its frame.
     unsigned frame = ++presents_;
     HRESULT result = injected(frame);
@@ -154,8 +159,15 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND override, con
     } else if (source || dest || dirty) {
         result = E_NOTIMPL;  // only the whole back buffer into the whole client area
     } else {
-        win32::BackBuffer shown{backBuffer_.pixels, backBuffer_.width, backBuffer_.height};
-        win32::presentToWindow(override ? override : window_, shown);
+        win32::BackBuffer shown{backBuffer_.pixels, backBuffer_.width, backBuffer_.height,
+            parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD};
+        win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, shown);
+        if (!flipChain_.empty()) {
+            // The presented buffer becomes the front one, and the next of
+            // the chain the back buffer.
+            std::swap(backBuffer_.pixels, flipChain_.front());
+            std::rotate(flipChain_.begin(), flipChain_.begin() + 1, flipChain_.end());
+        }
     }
     TRACE_RESULT(line, hr(result));
     return result;
@@ -279,7 +291,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     } else if (!lost_) {
         DrawState state{world_, view_, projection_, renderStates_[D3DRS_LIGHTING] != FALSE,
             renderStates_[D3DRS_CULLMODE], renderStates_[D3DRS_SHADEMODE],
-            Viewport{0, 0, backBuffer_.width, backBuffer_.height, 0.0f, 1.0f}};
+            Viewport{0, 0, backBuffer_.width, backBuffer_.height}};
         drawTriangleList(backBuffer_, state,
             stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
             streamStride_, count);
@@ -317,6 +329,11 @@ HRESULT Device::SetStreamSource(
     }
     TRACE_RESULT(line, hr(result));
     return result;
+}
+
+const std::vector<uint32_t>& backBufferPixels(IDirect3DDevice9* device)
+{
+    return static_cast<Device*>(device)->backBuffer().pixels;
 }
 
 }  // namespace d3d9

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "com_object.h"
 #include "pipeline.h"
@@ -19,8 +20,8 @@ public:
 
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
-    HRESULT Present(
-        const RECT* source, const RECT* dest, HWND override, const RGNDATA* dirty) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND destWindowOverride,
+        const RGNDATA* dirty) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
         IDirect3DVertexBuffer9** buffer, HANDLE* shared) override;
     HRESULT BeginScene() override;
@@ -47,6 +48,9 @@ private:
     HWND window_;
     D3DPRESENT_PARAMETERS parameters_;
     Surface backBuffer_;
+    // With D3DSWAPEFFECT_FLIP, the chain's other buffers in the order they
+    // become the back buffer, the front buffer last; empty otherwise.
+    std::vector<std::vector<uint32_t>> flipChain_;
     std::array<DWORD, 256> renderStates_;
     D3DMATRIX world_, view_, projection_;
     DWORD fvf_ = 0;

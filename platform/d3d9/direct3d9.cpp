@@ -1,9 +1,9 @@
+// The Direct3D object: what it accepts for a device, and the device it makes.
 #include "direct3d9.h"
 
-#include "d3d9_control.h"
 #include "device.h"
+#include "device_window.h"
 #include "faults.h"
-#include "window_system.h"
 
 namespace d3d9 {
 
@@ -32,32 +32,6 @@ HRESULT checkParameters(const D3DPRESENT_PARAMETERS& p)
 }
 
 }  // namespace
-
-unsigned& liveObjects()
-{
-    static unsigned count = 0;
-    return count;
-}
-
-namespace {
-unsigned serials[unsigned(Kind::Count)];
-}
-
-unsigned nextSerial(Kind kind)
-{
-    return ++serials[unsigned(kind)];
-}
-
-void resetSerials()
-{
-    for (unsigned& serial : serials)
-        serial = 0;
-}
-
-unsigned liveObjectCount()
-{
-    return liveObjects();
-}
 
 Direct3D9::Direct3D9()
     : ComObject("IDirect3D9", nextSerial(Kind::Direct3D))

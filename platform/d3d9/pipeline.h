@@ -17,7 +17,6 @@ struct Surface {
 
 struct Viewport {
     int x, y, width, height;
-    float minZ, maxZ;
 };
 
 struct DrawState {

@@ -48,8 +48,8 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
 {
     size_t line = TRACE_BEGIN(
         "PeekMessageA", trace::pointer(msg), formatWindow(window), filterMin, filterMax, remove);
-    windowBackend().pumpEvents();
     WindowSystem& system = windowSystem();
+    windowBackend().pumpEvents(system.completedDrains + 1);
     // Only the unfiltered form is provided: the program asks for nothing else.
     if (!msg || window || filterMin || filterMax) {
         TRACE_RESULT(line, "0");

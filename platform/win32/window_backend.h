@@ -5,20 +5,11 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <memory>
-#include <vector>
+
+#include "device_window.h"
 
 namespace win32 {
-
-// A presented back buffer: 0x00RRGGBB, row by row. A backend may exchange
-// the storage for another of the same size: a discard swap chain keeps
-// nothing of its back buffer after Present.
-struct BackBuffer {
-    std::vector<uint32_t>& pixels;
-    int width;
-    int height;
-};
 
 class NativeWindow {
 public:
@@ -32,10 +23,15 @@ public:
 struct WindowBackend {
     const char* name;
     // A native window for `owner` whose client area is given; null on failure.
+    // The native window reports what happens to it for `owner`.
     std::unique_ptr<NativeWindow> (*createWindow)(
         HWND owner, const char* title, const RECT& client);
     // Turns pending native events into window-system events (window_events.h).
-    void (*pumpEvents)();
+    // `pass` is the message loop's pass under way, counted from 1: one more
+    // than the number of times PeekMessageA has found the queue empty. In a
+    // loop that drains the queue before each frame, that is the frame being
+    // reached, whether or not earlier frames were presented.
+    void (*pumpEvents)(unsigned pass);
 };
 
 const WindowBackend& windowBackend();

@@ -1,6 +1,6 @@
+// The window system's one state, and the tests' controls of it.
 #include "window_system.h"
 
-#include "window_events.h"
 #include "window_system_control.h"
 
 namespace win32 {
@@ -49,11 +49,6 @@ void failRegisterClass(bool fail)
 void failCreateWindow(bool fail)
 {
     windowSystem().failCreateWindow = fail;
-}
-
-unsigned completedDrains()
-{
-    return windowSystem().completedDrains;
 }
 
 }  // namespace win32

@@ -1,5 +1,6 @@
-// The window system's state and the services it offers the rest of the
-// stand-in (the device presents through it).
+// The window system's state, shared by the files that implement the window
+// functions. A device sees only device_window.h; a backend only
+// window_backend.h and window_events.h.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "device_window.h"
 #include "window_backend.h"
 
 namespace win32 {
@@ -47,7 +49,6 @@ struct WindowSystem {
     bool quitPosted = false;
     int quitCode = 0;
     unsigned windowsCreated = 0;
-    HWND newest = nullptr;
     unsigned completedDrains = 0;  // PeekMessageA calls that found nothing
     bool failRegisterClass = false;
     bool failCreateWindow = false;
@@ -55,11 +56,5 @@ struct WindowSystem {
 
 WindowSystem& windowSystem();
 WindowRecord* findWindow(HWND window);
-
-// Hands a frame to the window's backend, with an empty client area while the
-// window is minimised or hidden.
-void presentToWindow(HWND window, BackBuffer& frame);
-
-std::string formatWindow(HWND window);  // "hwnd#n", or "null"
 
 }  // namespace win32

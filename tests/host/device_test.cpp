@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "device.h"
+#include "d3d9_control.h"
 #include "host_fixture.h"
 #include "test_window.h"
 
@@ -78,7 +78,7 @@ protected:
         device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
         EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(vertices.size() / 3)), D3D_OK);
         device->EndScene();
-        std::vector<uint32_t> pixels = static_cast<d3d9::Device*>(device)->backBuffer().pixels;
+        std::vector<uint32_t> pixels = d3d9::backBufferPixels(device);
         for (uint32_t& p : pixels)
             p &= 0xFFFFFF;
         return pixels;
@@ -225,6 +225,62 @@ TEST_F(Device, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
         EXPECT_EQ(
             direct3D->CreateDevice(c.adapter, c.type, window, c.flags, &pp, &made), c.expected);
         EXPECT_EQ(made, nullptr);
+    }
+}
+
+// The one colour of a whole picture, or NOT_UNIFORM.
+const uint32_t NOT_UNIFORM = 0xFFFFFFFF;
+uint32_t uniformColour(const std::vector<uint32_t>& pixels)
+{
+    if (pixels.empty())
+        return NOT_UNIFORM;
+    for (uint32_t p : pixels)
+        if ((p & 0xFFFFFF) != (pixels[0] & 0xFFFFFF))
+            return NOT_UNIFORM;
+    return pixels[0] & 0xFFFFFF;
+}
+
+TEST_F(Device, PresentLeavesTheBackBufferAsItsSwapEffectSays)
+{
+    // A copy chain keeps its back buffer; after each Present a flip chain
+    // gives back the buffer it presented BackBufferCount Presents earlier
+    // (black while there is none). The window shows each back buffer as it
+    // was presented.
+    const uint32_t RED = 0xFF0000, GREEN = 0x00FF00;
+    struct Case {
+        const char* name;
+        D3DSWAPEFFECT effect;
+        UINT backBuffers;
+        uint32_t afterPresent[3];  // the back buffer after each Present
+    };
+    const Case cases[] = {
+        {"copy", D3DSWAPEFFECT_COPY, 1, {RED, GREEN, GREEN}},
+        {"flip, one back buffer", D3DSWAPEFFECT_FLIP, 1, {0, RED, GREEN}},
+        {"flip, two back buffers", D3DSWAPEFFECT_FLIP, 2, {0, 0, RED}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp = {};
+        pp.BackBufferCount = c.backBuffers;
+        pp.SwapEffect = c.effect;
+        pp.hDeviceWindow = window;
+        pp.Windowed = TRUE;
+        IDirect3DDevice9* chain = nullptr;
+        ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &chain),
+            D3D_OK);
+        // Red, then green, then whatever the back buffer holds by then.
+        const D3DCOLOR clears[] = {0xFFFF0000, 0xFF00FF00};
+        for (int present = 0; present < 3; ++present) {
+            SCOPED_TRACE("Present " + std::to_string(present + 1));
+            if (present < 2)
+                chain->Clear(0, nullptr, D3DCLEAR_TARGET, clears[present], 1.0f, 0);
+            uint32_t drawn = uniformColour(d3d9::backBufferPixels(chain));
+            EXPECT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            EXPECT_EQ(uniformColour(headless::lastFrame().pixels), drawn);
+            EXPECT_EQ(uniformColour(d3d9::backBufferPixels(chain)), c.afterPresent[present]);
+        }
+        EXPECT_EQ(chain->Release(), 0u);
     }
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 struct State {
     std::multimap<unsigned, ScriptedEvent> script;  // by the frame it comes before
+    HWND scripted = nullptr;  // the window the script acts on: the newest one
     unsigned presented = 0;
     Frame last;
     std::function<void(unsigned, const Frame&)> observer;
@@ -26,6 +27,18 @@ State& state()
 
 class HeadlessWindow : public win32::NativeWindow {
 public:
+    explicit HeadlessWindow(HWND owner)
+        : owner_(owner)
+    {
+        state().scripted = owner;
+    }
+
+    ~HeadlessWindow() override
+    {
+        if (state().scripted == owner_)
+            state().scripted = nullptr;
+    }
+
     void show(bool) override { }
 
     void present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
@@ -37,10 +50,15 @@ public:
         Frame& out = s.last;
         out.width = clientWidth;
         out.height = clientHeight;
-        if (clientWidth == frame.width && clientHeight == frame.height) {
-            // Nothing to stretch: the back buffer becomes the frame shown.
+        if (clientWidth == frame.width && clientHeight == frame.height && frame.discard) {
+            // Nothing to stretch, and nothing the device must keep: the back
+            // buffer becomes the frame shown. The device goes on drawing into
+            // the storage it gets back, by its own width and height, so that
+            // storage is first given the back buffer's size.
             out.pixels.resize(frame.pixels.size());
             std::swap(out.pixels, frame.pixels);
+        } else if (clientWidth == frame.width && clientHeight == frame.height) {
+            out.pixels.assign(frame.pixels.begin(), frame.pixels.end());
         } else {
             out.pixels.resize(size_t(clientWidth) * size_t(clientHeight));
             stretch_.apply(PixelRect{frame.pixels.data(), frame.width, frame.height},
@@ -51,12 +69,13 @@ public:
     }
 
 private:
+    HWND owner_;
     NearestStretch stretch_;
 };
 
-std::unique_ptr<win32::NativeWindow> createWindow(HWND, const char*, const RECT&)
+std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char*, const RECT&)
 {
-    return std::make_unique<HeadlessWindow>();
+    return std::make_unique<HeadlessWindow>(owner);
 }
 
 void deliver(HWND window, const ScriptedEvent& e)
@@ -70,15 +89,15 @@ void deliver(HWND window, const ScriptedEvent& e)
     }
 }
 
-void pumpEvents()
+void pumpEvents(unsigned pass)
 {
     State& s = state();
-    HWND window = win32::newestWindow();
+    HWND window = s.scripted;
     if (!window)
         return;
-    // The pass under way: frames are counted by the loop's passes, so that
-    // a script goes on while frames fail or the window shows nothing.
-    auto end = s.script.upper_bound(win32::completedDrains() + 1);
+    // Frames are counted by the loop's passes, so that a script goes on
+    // while frames fail or the window shows nothing.
+    auto end = s.script.upper_bound(pass);
     // Take the due events off the script first: delivering may re-enter.
     std::vector<ScriptedEvent> due;
     for (auto it = s.script.begin(); it != end; ++it)
@@ -126,7 +145,10 @@ void onPresent(std::function<void(unsigned, const Frame&)> observer)
 
 void reset()
 {
+    // Windows outlive this: they belong to the window system.
+    HWND scripted = state().scripted;
     state() = State{};
+    state().scripted = scripted;
 }
 
 }  // namespace headless

@@ -213,7 +213,7 @@ void windowEvent(const SDL_WindowEvent& e)
     }
 }
 
-void pumpEvents()
+void pumpEvents(unsigned)
 {
     if (SdlVideo::owners().empty())
         return;

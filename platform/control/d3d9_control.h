@@ -1,13 +1,21 @@
 // For tests: the Direct3D objects still alive, object names that start again
-// from #1, and faults to inject, each failing as the real call fails.
+// from #1, a device's back buffer, and faults to inject, each failing as the
+// real call fails.
 #pragma once
 
 #include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace d3d9 {
 
 unsigned liveObjectCount();
 void resetSerials();
+
+// The back buffer of one of the stand-in's devices as it is now: what has
+// been drawn since the last Present.
+const std::vector<uint32_t>& backBufferPixels(IDirect3DDevice9* device);
 
 // Creation calls that fail from now on: Direct3DCreate9 with a null result,
 // the others with the HRESULT given (0 lets them succeed again).

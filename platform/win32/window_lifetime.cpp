@@ -1,4 +1,4 @@
-// Windows: creation, showing, destruction, and the default procedure.
+// Windows from creation to destruction: showing them and their client area.
 #include <windows.h>
 
 #include <algorithm>
@@ -74,7 +74,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         TRACE_RESULT(line, "null");
         return nullptr;
     }
-    system.newest = handle;
     TRACE_RESULT(line, formatWindow(handle));
     return handle;
 }
@@ -122,8 +121,6 @@ BOOL WINAPI DestroyWindow(HWND window)
     queue.erase(std::remove_if(queue.begin(), queue.end(),
                     [window](const MSG& m) { return m.hwnd == window; }),
         queue.end());
-    if (system.newest == window)
-        system.newest = nullptr;
     system.windows.erase(window);
     return TRUE;
 }
@@ -141,85 +138,3 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect)
     *rect = RECT{0, 0, w->minimized ? 0 : w->clientWidth, w->minimized ? 0 : w->clientHeight};
     return TRUE;
 }
-
-LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    TRACE_CALL("SendMessageA", formatWindow(window), trace::hex(message), wParam, lParam);
-    WindowRecord* w = findWindow(window);
-    return w ? callProcedure(w, message, wParam, lParam) : 0;
-}
-
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    TRACE_CALL("DefWindowProcA", formatWindow(window), trace::hex(message), wParam, lParam);
-    const LPARAM ALT_DOWN = LPARAM(1) << 29;
-    switch (message) {
-    case WM_NCCREATE: return TRUE;
-    case WM_CLOSE: DestroyWindow(window); return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & ALT_DOWN))
-            PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
-            SendMessageA(window, WM_CLOSE, 0, 0);
-        return 0;
-    default: return 0;
-    }
-}
-
-namespace win32 {
-
-void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    PostMessageA(window, message, wParam, lParam);
-}
-
-void clientResized(HWND window, int clientWidth, int clientHeight)
-{
-    WindowRecord* w = findWindow(window);
-    if (!w)
-        return;
-    w->clientWidth = std::max(0, clientWidth);
-    w->clientHeight = std::max(0, clientHeight);
-    w->outer.right = w->outer.left + w->clientWidth + 2 * FRAME_WIDTH;
-    w->outer.bottom = w->outer.top + w->clientHeight + CAPTION_HEIGHT + 2 * FRAME_WIDTH;
-    if (!w->minimized)
-        PostMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
-}
-
-void minimized(HWND window)
-{
-    if (WindowRecord* w = findWindow(window)) {
-        w->minimized = true;
-        PostMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
-    }
-}
-
-void restored(HWND window)
-{
-    if (WindowRecord* w = findWindow(window)) {
-        w->minimized = false;
-        PostMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
-    }
-}
-
-void maximized(HWND window)
-{
-    if (WindowRecord* w = findWindow(window)) {
-        w->minimized = false;
-        PostMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->clientWidth, w->clientHeight));
-    }
-}
-
-void closeRequested(HWND window)
-{
-    PostMessageA(window, WM_CLOSE, 0, 0);
-}
-
-HWND newestWindow()
-{
-    return windowSystem().newest;
-}
-
-}  // namespace win32

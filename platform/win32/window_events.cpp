@@ -1,0 +1,57 @@
+// What backends report, turned into the messages Windows would post.
+#include "window_events.h"
+
+#include <algorithm>
+
+#include "window_system.h"
+
+namespace win32 {
+
+void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostMessageA(window, message, wParam, lParam);
+}
+
+void clientResized(HWND window, int clientWidth, int clientHeight)
+{
+    WindowRecord* w = findWindow(window);
+    if (!w)
+        return;
+    w->clientWidth = std::max(0, clientWidth);
+    w->clientHeight = std::max(0, clientHeight);
+    w->outer.right = w->outer.left + w->clientWidth + 2 * FRAME_WIDTH;
+    w->outer.bottom = w->outer.top + w->clientHeight + CAPTION_HEIGHT + 2 * FRAME_WIDTH;
+    if (!w->minimized)
+        PostMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
+}
+
+void minimized(HWND window)
+{
+    if (WindowRecord* w = findWindow(window)) {
+        w->minimized = true;
+        PostMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    }
+}
+
+void restored(HWND window)
+{
+    if (WindowRecord* w = findWindow(window)) {
+        w->minimized = false;
+        PostMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
+    }
+}
+
+void maximized(HWND window)
+{
+    if (WindowRecord* w = findWindow(window)) {
+        w->minimized = false;
+        PostMessageA(window, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->clientWidth, w->clientHeight));
+    }
+}
+
+void closeRequested(HWND window)
+{
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+}  // namespace win32
