@@ -58,6 +58,7 @@ public:
             out.pixels.resize(frame.pixels.size());
             std::swap(out.pixels, frame.pixels);
         } else if (clientWidth == frame.width && clientHeight == frame.height) {
+            // A copy or flip chain keeps its back buffer: show a copy.
             out.pixels.assign(frame.pixels.begin(), frame.pixels.end());
         } else {
             out.pixels.resize(size_t(clientWidth) * size_t(clientHeight));
