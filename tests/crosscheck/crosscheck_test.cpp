@@ -41,8 +41,13 @@ class WineCapture : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        session_ = std::make_unique<WineSession>();
+        std::string failure;
+        session_ = startWineSession(failure);
         wine = new WineOutput;
+        if (!session_) {
+            wine->run.output = "the Wine session did not start: " + failure;
+            return;
+        }
         wine->folder = session_->directory() + "/capture";
         std::filesystem::create_directories(wine->folder);
         std::string windowsPath = "Z:" + wine->folder;
@@ -53,7 +58,8 @@ public:
     }
     void TearDown() override
     {
-        if (const char* keep = std::getenv("QUORVELL_CROSSCHECK_DIR")) {
+        const char* keep = std::getenv("QUORVELL_CROSSCHECK_DIR");
+        if (keep && session_) {
             std::filesystem::create_directories(keep);
             std::filesystem::copy(
                 wine->folder, keep, std::filesystem::copy_options::overwrite_existing);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -47,6 +48,28 @@ ColourSummary summarizeColours(const Image& image)
     finish(summary.green);
     finish(summary.blue);
     return summary;
+}
+
+std::string describeColours(const ColourSummary& summary)
+{
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(1);
+    text << "black "
+         << (summary.total ? 100.0 * double(summary.black.count) / double(summary.total) : 0.0)
+         << "%";
+    const std::pair<const char*, const ColourRegion*> colours[]
+        = {{"red", &summary.red}, {"green", &summary.green}, {"blue", &summary.blue}};
+    text.precision(0);
+    for (const auto& [name, region] : colours) {
+        text << ", " << name << " ";
+        if (region->count)
+            text << region->count << " px about (" << region->centreX << ", " << region->centreY
+                 << ")";
+        else
+            text << "none";
+    }
+    return text.str();
 }
 
 long countDifferingPixels(const Image& a, const Image& b)

@@ -29,6 +29,10 @@ struct ColourSummary {
 // others are below 60, and as black when every channel is below 16.
 ColourSummary summarizeColours(const Image& image);
 
+// "black 93.1%, red 1520 px about (412, 388), green none, ...": what a
+// failing picture check saw.
+std::string describeColours(const ColourSummary& summary);
+
 // How many pixels differ at all between two pictures of the same size.
 long countDifferingPixels(const Image& a, const Image& b);
 

@@ -42,28 +42,49 @@ XDisplay::~XDisplay()
     XCloseDisplay(display_);
 }
 
-std::optional<Window> XDisplay::findMapped(Window parent, const std::string& name)
+template <typename Visit> bool XDisplay::visitMapped(Window parent, Visit visit)
 {
     Window root, ancestor, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display_, parent, &root, &ancestor, &children, &count))
-        return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
+        return false;
+    bool stopped = false;
+    for (unsigned i = 0; i < count && !stopped; ++i) {
         char* windowName = nullptr;
         XWindowAttributes attributes;
         if (XFetchName(display_, children[i], &windowName) && windowName) {
-            if (name == windowName && XGetWindowAttributes(display_, children[i], &attributes)
+            if (XGetWindowAttributes(display_, children[i], &attributes)
                 && attributes.map_state == IsViewable)
-                found = children[i];
+                stopped = visit(children[i], std::string(windowName));
             XFree(windowName);
         }
-        if (!found)
-            found = findMapped(children[i], name);
+        if (!stopped)
+            stopped = visitMapped(children[i], visit);
     }
     if (children)
         XFree(children);
+    return stopped;
+}
+
+std::optional<Window> XDisplay::findWindow(const std::string& name)
+{
+    std::optional<Window> found;
+    visitMapped(DefaultRootWindow(display_), [&](Window window, const std::string& windowName) {
+        if (windowName == name)
+            found = window;
+        return found.has_value();
+    });
     return found;
+}
+
+std::vector<std::string> XDisplay::mappedWindowNames()
+{
+    std::vector<std::string> names;
+    visitMapped(DefaultRootWindow(display_), [&](Window, const std::string& windowName) {
+        names.push_back(windowName);
+        return false;
+    });
+    return names;
 }
 
 std::optional<Window> XDisplay::waitForWindow(
@@ -71,7 +92,7 @@ std::optional<Window> XDisplay::waitForWindow(
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (auto window = findMapped(DefaultRootWindow(display_), name))
+        if (auto window = findWindow(name))
             return window;
         if (std::chrono::steady_clock::now() >= deadline)
             return std::nullopt;

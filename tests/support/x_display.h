@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image.h"
 
@@ -24,6 +25,9 @@ public:
 
     // A mapped window anywhere below the root whose WM_NAME is `name`.
     std::optional<Window> waitForWindow(const std::string& name, std::chrono::milliseconds timeout);
+    std::optional<Window> findWindow(const std::string& name);
+    // The names of every mapped window, to say what was there instead.
+    std::vector<std::string> mappedWindowNames();
     std::optional<WindowGeometry> geometry(Window window);
     std::optional<Image> capture(Window window);
 
@@ -35,6 +39,8 @@ public:
     void click(Window window, int x, int y, unsigned button);
 
 private:
-    std::optional<Window> findMapped(Window parent, const std::string& name);
+    // Walks the tree below `parent`; `visit` gets each mapped named window
+    // and returns true to stop.
+    template <typename Visit> bool visitMapped(Window parent, Visit visit);
     Display* display_;
 };

@@ -7,41 +7,54 @@
 namespace {
 
 const std::chrono::minutes BOOT_TIMEOUT(5);  // a fresh prefix on a slow machine
+const std::chrono::seconds SERVER_TIMEOUT(30);
 
 }  // namespace
 
-WineSession::WineSession()
+WineSession::Folder::Folder()
 {
     char pattern[] = "/tmp/quorvell-wine-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("cannot make a session directory");
-    directory_ = pattern;
-
-    xvfb_ = std::make_unique<XvfbServer>(directory_ + "/xvfb.log");
-    display_ = xvfb_->display();
-
-    std::filesystem::create_directories(directory_ + "/prefix");
-    // Persistent, so that the server does not linger after every program
-    // holding the runner's pipes; the prefix is made by the first wineboot.
-    runCommand({"wineserver", "-p"}, options(""), std::chrono::seconds(30),
-        directory_ + "/wineserver.log");
-    RunResult boot = runCommand(
-        {"wine", "wineboot", "--init"}, options(""), BOOT_TIMEOUT, directory_ + "/wineboot.log");
-    if (boot.exitCode != 0)
-        throw std::runtime_error("wineboot failed: " + boot.output);
+    path = pattern;
 }
 
-WineSession::~WineSession()
+WineSession::Folder::~Folder()
 {
-    runCommand({"wineserver", "-k"}, options(""), std::chrono::seconds(30),
-        directory_ + "/wineserver-kill.log");
-    runCommand({"wineserver", "-w"}, options(""), std::chrono::seconds(30),
-        directory_ + "/wineserver-wait.log");
-    xvfb_.reset();
     if (!std::getenv("QUORVELL_KEEP_WINE_SESSION")) {
         std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
+}
+
+WineSession::ServerStop::~ServerStop()
+{
+    // -k ends every process of the prefix and the server; -w waits for it.
+    runCommand({"wineserver", "-k"}, session->options(""), SERVER_TIMEOUT,
+        session->directory() + "/wineserver-kill.log");
+    runCommand({"wineserver", "-w"}, session->options(""), SERVER_TIMEOUT,
+        session->directory() + "/wineserver-wait.log");
+}
+
+WineSession::WineSession()
+{
+    xvfb_ = std::make_unique<XvfbServer>(directory() + "/xvfb.log");
+    display_ = xvfb_->display();
+
+    std::filesystem::create_directories(directory() + "/prefix");
+    std::filesystem::create_directories(directory() + "/tmp");
+    // Persistent, so that the server does not linger after every program
+    // holding the runner's pipes; the prefix is made by the first wineboot.
+    serverStop_.emplace(this);
+    runCommand({"wineserver", "-p"}, options(""), SERVER_TIMEOUT, directory() + "/wineserver.log");
+    RunResult boot = runCommand(
+        {"wine", "wineboot", "--init"}, options(""), BOOT_TIMEOUT, directory() + "/wineboot.log");
+    if (!boot.exitCode)
+        throw std::runtime_error("wineboot still running after "
+            + std::to_string(BOOT_TIMEOUT.count()) + " min: " + boot.output);
+    if (*boot.exitCode != 0)
+        throw std::runtime_error(
+            "wineboot failed with " + std::to_string(*boot.exitCode) + ": " + boot.output);
 }
 
 ProcessOptions WineSession::options(const std::string& logName) const
@@ -49,14 +62,16 @@ ProcessOptions WineSession::options(const std::string& logName) const
     ProcessOptions o;
     o.environment = {
         {"DISPLAY", display_},
-        {"WINEPREFIX", directory_ + "/prefix"},
+        {"WINEPREFIX", directory() + "/prefix"},
         {"WINEARCH", "win32"},
         {"WINEDEBUG", "-all"},
+        // The server's socket folder, which it never removes, goes with ours.
+        {"TMPDIR", directory() + "/tmp"},
         // No Mono or Gecko installers, no desktop menu entries.
         {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
     };
     if (!logName.empty())
-        o.outputPath = directory_ + "/" + logName;
+        o.outputPath = directory() + "/" + logName;
     return o;
 }
 
@@ -74,5 +89,20 @@ RunResult WineSession::run(
     std::vector<std::string> argv{"wine"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runCommand(
-        argv, options(""), timeout, directory_ + "/run-" + std::to_string(++runs_) + ".log");
+        argv, options(""), timeout, directory() + "/run-" + std::to_string(++runs_) + ".log");
+}
+
+std::string WineSession::log(const std::string& logName) const
+{
+    return readFile(directory() + "/" + logName);
+}
+
+std::unique_ptr<WineSession> startWineSession(std::string& failure)
+{
+    try {
+        return std::make_unique<WineSession>();
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return nullptr;
+    }
 }

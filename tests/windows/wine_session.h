@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,24 +14,55 @@
 
 class WineSession {
 public:
+    // Throws std::runtime_error saying what failed; whatever had been started
+    // by then (X server, wineserver, folder) is ended and removed first.
     WineSession();
-    ~WineSession();
+    ~WineSession() = default;
     WineSession(const WineSession&) = delete;
     WineSession& operator=(const WineSession&) = delete;
 
     const std::string& display() const { return display_; }
-    const std::string& directory() const { return directory_; }
+    const std::string& directory() const { return directory_.path; }
 
     // Starts a Windows program; its output goes to a log in the session.
     std::unique_ptr<ChildProcess> start(
         const std::vector<std::string>& arguments, const std::string& logName);
     RunResult run(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout);
 
+    // The text of a log in the session, or "" if there is none.
+    std::string log(const std::string& logName) const;
+
 private:
     ProcessOptions options(const std::string& logName) const;
 
-    std::string directory_;
-    std::string display_;
+    // Members in the order they are made, so that a failed constructor, like
+    // the destructor, undoes them in reverse: the Wine processes first, the
+    // X server next, the folder last.
+    struct Folder {
+        Folder();
+        ~Folder();
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+        std::string path;
+    };
+    struct ServerStop {
+        explicit ServerStop(const WineSession* session)
+            : session(session)
+        {
+        }
+        ~ServerStop();
+        ServerStop(const ServerStop&) = delete;
+        ServerStop& operator=(const ServerStop&) = delete;
+        const WineSession* session;
+    };
+
+    Folder directory_;
     std::unique_ptr<XvfbServer> xvfb_;
+    std::string display_;
+    std::optional<ServerStop> serverStop_;
     int runs_ = 0;
 };
+
+// A session for a test program's global set-up, which must not throw: null,
+// with `failure` saying why, when the session cannot start.
+std::unique_ptr<WineSession> startWineSession(std::string& failure);
