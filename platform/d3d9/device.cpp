@@ -268,6 +268,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     return result;
 }
 
+// Not traced, and no faults: the program never asks, only tests do.
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
     if (!value || unsigned(state) >= renderStates_.size())

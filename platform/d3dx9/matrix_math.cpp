@@ -1,5 +1,7 @@
-// The three D3DX matrix builders, by their documented formulas, in single
-// precision.
+// The three D3DX matrix builders in single precision, each element rounded
+// as the real library rounds it: the cross-check compares them element by
+// element with the library on Windows. Where the written formula and the
+// library's rounding differ, the rounding wins and the code says so.
 #include <d3dx9.h>
 
 #include <cmath>
@@ -79,6 +81,10 @@ D3DXMATRIX* WINAPI D3DXMatrixPerspectiveFovLH(
 {
     TRACE_CALL("D3DXMatrixPerspectiveFovLH", trace::pointer(out), fovy, aspect, zn, zf);
     float yScale = 1.0f / std::tan(fovy / 2.0f);
+    // Not yScale / aspect, as the formula is usually written: the real
+    // library divides 1 by aspect * tan once, and the two roundings differ
+    // in the last bit for about half of all aspects, the program's 4 : 3
+    // among them.
     float xScale = 1.0f / (aspect * std::tan(fovy / 2.0f));
     float depth = zf / (zf - zn);
     setRows(out,

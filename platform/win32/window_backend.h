@@ -21,9 +21,9 @@ public:
 };
 
 struct WindowBackend {
-    const char* name;
-    // A native window for `owner` whose client area is given; null on failure.
-    // The native window reports what happens to it for `owner`.
+    // A native window for `owner`, whose client area on screen is given; null
+    // on failure. It keeps `owner`, to report what happens to it
+    // (window_events.h).
     std::unique_ptr<NativeWindow> (*createWindow)(
         HWND owner, const char* title, const RECT& client);
     // Turns pending native events into window-system events (window_events.h).

@@ -23,9 +23,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
     WindowSystem& system = windowSystem();
     if (!system.failRegisterClass && wc && wc->cbSize == sizeof(WNDCLASSEXA) && wc->lpfnWndProc
         && wc->lpszClassName && *wc->lpszClassName && !system.classes.count(wc->lpszClassName)) {
-        system.classes[wc->lpszClassName] = WindowClass{
-            wc->lpszClassName, wc->lpfnWndProc, wc->style, wc->hInstance, wc->hCursor};
-        atom = ATOM(0xC000 + system.classes.size());
+        system.classes[wc->lpszClassName] = WindowClass{wc->lpfnWndProc};
+        atom = ATOM(0xC000 + system.classes.size());  // the range of registered classes
     }
     TRACE_RESULT(line, std::to_string(atom));
     return atom;

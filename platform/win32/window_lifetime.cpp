@@ -45,6 +45,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     }
 
     unsigned serial = ++system.windowsCreated;
+    // Handles never come back within a run, so a stale one finds nothing.
     HWND handle = reinterpret_cast<HWND>(uintptr_t(0x10000) + serial * 4);
     auto record = std::make_unique<WindowRecord>();
     WindowRecord* w = record.get();
@@ -52,7 +53,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->serial = serial;
     w->procedure = cls->second.procedure;
     w->title = windowName ? windowName : "";
-    w->style = style;
     w->outer = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     clientFromOuter(*w);
     system.windows[handle] = std::move(record);
@@ -111,6 +111,9 @@ BOOL WINAPI DestroyWindow(HWND window)
     WindowRecord* w = findWindow(window);
     if (!w || w->destroying)
         return FALSE;
+    // A DestroyWindow from the window's own WM_DESTROY finds it on its way
+    // out and does nothing. As on Windows, the window leaves the screen
+    // before its procedure sees WM_DESTROY.
     w->destroying = true;
     w->native.reset();
     callProcedure(w, WM_DESTROY, 0, 0);

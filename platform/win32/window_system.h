@@ -19,12 +19,10 @@ namespace win32 {
 const int FRAME_WIDTH = 4;
 const int CAPTION_HEIGHT = 19;
 
+// All a window takes from its class: nothing else in a class changes what
+// the stand-in does.
 struct WindowClass {
-    std::string name;
     WNDPROC procedure;
-    UINT style;
-    HINSTANCE instance;
-    HCURSOR cursor;
 };
 
 struct WindowRecord {
@@ -32,7 +30,6 @@ struct WindowRecord {
     unsigned serial;
     WNDPROC procedure;
     std::string title;
-    DWORD style;
     RECT outer;
     int clientWidth;
     int clientHeight;

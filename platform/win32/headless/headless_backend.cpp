@@ -158,7 +158,7 @@ namespace win32 {
 
 const WindowBackend& windowBackend()
 {
-    static const WindowBackend backend{"headless", headless::createWindow, headless::pumpEvents};
+    static const WindowBackend backend{headless::createWindow, headless::pumpEvents};
     return backend;
 }
 

@@ -241,7 +241,7 @@ namespace win32 {
 
 const WindowBackend& windowBackend()
 {
-    static const WindowBackend backend{"sdl", createWindow, pumpEvents};
+    static const WindowBackend backend{createWindow, pumpEvents};
     return backend;
 }
 
