@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "call_trace.h"
-#include "d3d9_control.h"
 #include "headless_control.h"
 #include "renderer.h"
-#include "renderer_state.h"
+#include "reset_to_process_start.h"
 #include "test_window.h"
-#include "window_system_control.h"
 
 // Every allocation of the process is counted, to show that a frame makes none.
 // The replacements pair malloc with free, which the compiler cannot see.
@@ -102,10 +100,7 @@ class HeadlessRenderer {
 public:
     HeadlessRenderer(int outerWidth, int outerHeight, int clientWidth = 0, int clientHeight = 0)
     {
-        win32::resetWindowSystem();
-        headless::reset();
-        d3d9::resetSerials();
-        rendererState = RendererState{};
+        resetToProcessStart();
         window_ = createTestWindow("Bench", outerWidth, outerHeight);
         ok_ = window_ && setupRenderer(window_);
         if (clientWidth > 0) {
@@ -223,9 +218,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state)
     static char instance;
     char commandLine[] = "";
     for (auto _ : state) {
-        win32::resetWindowSystem();
-        headless::reset();
-        rendererState = RendererState{};
+        resetToProcessStart();
         headless::closeAfterFrame(1);
         std::chrono::steady_clock::time_point start, first;
         headless::onPresent(

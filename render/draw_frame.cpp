@@ -2,7 +2,7 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
-#include "render_states.h"
+#include "lighting_and_culling.h"
 #include "renderer.h"
 #include "renderer_state.h"
 #include "triangle_vertex.h"
@@ -29,7 +29,7 @@ static bool deviceRestored(IDirect3DDevice9* pDevice)
         D3DPRESENT_PARAMETERS d3dpp = rendererState.presentParameters;
         hr = pDevice->Reset(&d3dpp);
         if (SUCCEEDED(hr))
-            setRenderStates();
+            turnOffLightingAndCulling();
     }
     if (FAILED(hr))
         return false;

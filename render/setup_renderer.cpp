@@ -4,7 +4,7 @@
 
 #include <d3d9.h>
 
-#include "render_states.h"
+#include "lighting_and_culling.h"
 #include "renderer.h"
 #include "renderer_state.h"
 #include "triangle_vertex.h"
@@ -66,7 +66,7 @@ bool setupRenderer(HWND window)
 
     if (!loadTriangle())
         return false;
-    setRenderStates();
+    turnOffLightingAndCulling();
     return true;
 }
 

@@ -13,7 +13,7 @@ scripts/install-deps.sh build windows native tests bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target frame_bench frame_rate
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target frame_rate_windows
+cmake --build --preset windows --target frame_rate
 
 echo
 echo "== Frame cost on one core (core $core), medians of 5 runs"
@@ -30,17 +30,26 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$session/display" >"$session/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$session/display" ] && break; sleep 0.1; done
+if [ ! -s "$session/display" ]; then
+  echo "bench: Xvfb gave no display within 10 s; its log:" >&2
+  cat "$session/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=":$(cat "$session/display")" WINEPREFIX="$session/prefix" WINEARCH=win32 \
   WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wine wineboot --init >/dev/null 2>&1
 
-wine_line=$(wine build/windows/bench/windows/frame_rate.exe "$frames" </dev/null 2>/dev/null | tr -d '\r')
-host_line=$(taskset -c "$core" build/bench/bench/frame_rate "$frames")
+wine_line=$(wine build/windows/bench/frame_rate/frame_rate.exe "$frames" </dev/null 2>/dev/null | tr -d '\r') || true
+host_line=$(taskset -c "$core" build/bench/bench/frame_rate/frame_rate "$frames") || true
 fps() { sed -n 's/.*fps=\([0-9.]*\).*/\1/p' <<<"$1"; }
 wine_fps=$(fps "$wine_line")
 host_fps=$(fps "$host_line")
+if [ -z "$wine_fps" ] || [ -z "$host_fps" ]; then
+  echo "bench: a frame-rate run printed no figure (Wine: '$wine_line', stand-in: '$host_line')" >&2
+  exit 1
+fi
 
 echo
 echo "== Frames per second, $frames frames drawn back to back"

@@ -18,10 +18,10 @@ case "${1:-}" in
     exec env WINEDEBUG=-all wine build/windows/app/quorvell.exe
     ;;
   "")
-    scripts/install-deps.sh build native tests
-    cmake --preset host
-    cmake --build --preset host --target quorvell
-    exec build/host/app/quorvell
+    scripts/install-deps.sh build native
+    cmake --preset native
+    cmake --build --preset native
+    exec build/native/app/quorvell
     ;;
   *)
     echo "usage: scripts/run.sh [--wine]" >&2

@@ -20,11 +20,10 @@
 #include "headless_control.h"
 #include "image.h"
 #include "renderer.h"
-#include "renderer_state.h"
+#include "reset_to_process_start.h"
 #include "scene_geometry.h"
 #include "test_window.h"
 #include "wine_session.h"
-#include "window_system_control.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ void expectWineRan()
 
 TEST(CrossCheck, MatricesMatchD3DX9Within1Ulp)
 {
-    expectWineRan();
+    ASSERT_NO_FATAL_FAILURE(expectWineRan());
     std::ifstream in(wine->folder + "/matrices.txt");
     ASSERT_TRUE(in) << "no matrices.txt";
     std::string line;
@@ -157,10 +156,7 @@ TEST(CrossCheck, MatricesMatchD3DX9Within1Ulp)
 // the back buffer's size, frames drawn back to back.
 std::map<unsigned, Image> standInFrames()
 {
-    win32::resetWindowSystem();
-    headless::reset();
-    d3d9::resetSerials();
-    rendererState = RendererState{};
+    resetToProcessStart();
     std::map<unsigned, Image> frames;
     std::vector<unsigned> wanted = crosscheck::capturedFrames();
     headless::onPresent([&](unsigned frame, const headless::Frame& f) {
@@ -200,7 +196,7 @@ int channelDifference(uint32_t a, uint32_t b)
 
 TEST(CrossCheck, FramesMatchWinesDirect3D9)
 {
-    expectWineRan();
+    ASSERT_NO_FATAL_FAILURE(expectWineRan());
     std::map<unsigned, Image> ours = standInFrames();
     std::string failureDir = std::string(CROSSCHECK_OUTPUT_DIR);
     long total = 0, withinOne = 0, identical = 0;

@@ -19,7 +19,7 @@ struct Vertex {
 
 const D3DCOLOR WHITE = 0xFFFFFFFF;
 
-class Device : public HostTest {
+class DeviceTest : public HostTest {
 protected:
     void SetUp() override
     {
@@ -111,23 +111,18 @@ TEST(Direct3DCreate9, RefusesAnotherSdkVersion)
     EXPECT_EQ(d3d->Release(), 0u);
 }
 
-TEST_F(Device, HoldsItsDirect3DAndABoundBuffer)
+TEST_F(DeviceTest, HoldsItsDirect3DAndABoundBuffer)
 {
-    // One reference is ours, one the device's.
-    EXPECT_EQ(direct3D->AddRef(), 3u);
-    EXPECT_EQ(direct3D->Release(), 2u);
+    EXPECT_EQ(refCount(direct3D), 2u);  // ours and the device's
     buffer = makeBuffer({{0, 0, 0, WHITE}, {1, 0, 0, WHITE}, {0, 1, 0, WHITE}});
-    EXPECT_EQ(buffer->AddRef(), 2u);
-    EXPECT_EQ(buffer->Release(), 1u);
+    EXPECT_EQ(refCount(buffer), 1u);  // ours alone
     device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
-    EXPECT_EQ(buffer->AddRef(), 3u);
-    EXPECT_EQ(buffer->Release(), 2u);
+    EXPECT_EQ(refCount(buffer), 2u);  // and the stream's
     device->SetStreamSource(0, nullptr, 0, 0);
-    EXPECT_EQ(buffer->AddRef(), 2u);
-    EXPECT_EQ(buffer->Release(), 1u);
+    EXPECT_EQ(refCount(buffer), 1u);  // the stream let it go
 }
 
-TEST_F(Device, RefusesWhatDirect3DRefuses)
+TEST_F(DeviceTest, RefusesWhatDirect3DRefuses)
 {
     buffer = makeBuffer({{0, 0, 0, WHITE}, {1, 0, 0, WHITE}, {0, 1, 0, WHITE}});
     device->SetFVF(0x42);
@@ -191,7 +186,7 @@ TEST_F(Device, RefusesWhatDirect3DRefuses)
     }
 }
 
-TEST_F(Device, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
+TEST_F(DeviceTest, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
 {
     D3DPRESENT_PARAMETERS good = {};
     good.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -240,7 +235,7 @@ uint32_t uniformColour(const std::vector<uint32_t>& pixels)
     return pixels[0] & 0xFFFFFF;
 }
 
-TEST_F(Device, PresentLeavesTheBackBufferAsItsSwapEffectSays)
+TEST_F(DeviceTest, PresentLeavesTheBackBufferAsItsSwapEffectSays)
 {
     // A copy chain keeps its back buffer; after each Present a flip chain
     // gives back the buffer it presented BackBufferCount Presents earlier
@@ -284,7 +279,7 @@ TEST_F(Device, PresentLeavesTheBackBufferAsItsSwapEffectSays)
     }
 }
 
-TEST_F(Device, LightingWithNoLightsDrawsBlack)
+TEST_F(DeviceTest, LightingWithNoLightsDrawsBlack)
 {
     std::vector<Vertex> triangle = {{-0.5f, -0.5f, 0.5f, 0xFFFF0000},
         {0.0f, 0.5f, 0.5f, 0xFF00FF00}, {0.5f, -0.5f, 0.5f, 0xFF0000FF}};
@@ -292,7 +287,7 @@ TEST_F(Device, LightingWithNoLightsDrawsBlack)
     EXPECT_GT(covered(draw(triangle, FALSE, D3DCULL_NONE)), 10000);
 }
 
-TEST_F(Device, DefaultCullingHidesCounterClockwiseTriangles)
+TEST_F(DeviceTest, DefaultCullingHidesCounterClockwiseTriangles)
 {
     DWORD cull = 0;
     device->GetRenderState(D3DRS_CULLMODE, &cull);
@@ -307,7 +302,7 @@ TEST_F(Device, DefaultCullingHidesCounterClockwiseTriangles)
     EXPECT_GT(covered(draw(counter, FALSE, D3DCULL_NONE)), 10000);
 }
 
-TEST_F(Device, FlatShadingTakesTheFirstVertexColour)
+TEST_F(DeviceTest, FlatShadingTakesTheFirstVertexColour)
 {
     std::vector<Vertex> triangle = {{-0.5f, -0.5f, 0.5f, 0xFF102030},
         {0.0f, 0.5f, 0.5f, 0xFF00FF00}, {0.5f, -0.5f, 0.5f, WHITE}};
@@ -320,7 +315,7 @@ TEST_F(Device, FlatShadingTakesTheFirstVertexColour)
     EXPECT_GT(flat, 10000);
 }
 
-TEST_F(Device, PixelCentresAreAtIntegersAndSharedEdgesAreDrawnOnce)
+TEST_F(DeviceTest, PixelCentresAreAtIntegersAndSharedEdgesAreDrawnOnce)
 {
     // A 10 x 10 square from (200, 100) to (210, 110) as two triangles whose
     // edges pass exactly through pixel centres.
@@ -344,7 +339,7 @@ TEST_F(Device, PixelCentresAreAtIntegersAndSharedEdgesAreDrawnOnce)
     EXPECT_FALSE(both[105 * 800 + 199]);
 }
 
-TEST_F(Device, ColourIsInterpolatedWithPerspective)
+TEST_F(DeviceTest, ColourIsInterpolatedWithPerspective)
 {
     // One edge runs from w = 1 (black) to w = 3 (white) across the screen;
     // halfway along it on screen the colour is a quarter of the way, not half.
@@ -363,7 +358,7 @@ TEST_F(Device, ColourIsInterpolatedWithPerspective)
     EXPECT_NEAR(int(mid & 0xFF), 64, 2) << std::hex << mid;
 }
 
-TEST_F(Device, TrianglesCrossingTheNearPlaneAreClippedNotDropped)
+TEST_F(DeviceTest, TrianglesCrossingTheNearPlaneAreClippedNotDropped)
 {
     // Clip-space vertices with w = 1; one lies in front of the near plane (z < 0).
     std::vector<Vertex> triangle

@@ -9,7 +9,6 @@
 
 #include "d3d9_control.h"
 #include "host_fixture.h"
-#include "image.h"
 #include "scene_geometry.h"
 #include "window_system_control.h"
 
@@ -100,7 +99,8 @@ protected:
                 continue;  // set-up and teardown
             current.push_back(line);
             if (line.find(".Present(") != std::string::npos
-                || line == "IDirect3DDevice9#1.TestCooperativeLevel() -> 0x88760868") {
+                || line
+                    == "IDirect3DDevice9#1.TestCooperativeLevel()" + returning(D3DERR_DEVICELOST)) {
                 frames.push_back(current);
                 current.clear();
             }
@@ -111,15 +111,6 @@ protected:
     static float lastAngle(const ProgramRun& run)
     {
         return rotationAngle(linesStartingWith(run.trace, {"D3DXMatrixRotationY"}).back());
-    }
-
-    static void expectTriangle(const headless::Frame& f)
-    {
-        Image image{f.width, f.height, f.pixels};
-        ColourSummary s = summarizeColours(image);
-        EXPECT_GT(s.green.count, 200);
-        EXPECT_GT(s.red.count, 200);
-        EXPECT_GT(s.blue.count, 200);
     }
 };
 
@@ -132,30 +123,35 @@ TEST_F(DeviceFaults, ALostDeviceIsResetOnceItCanBeAndDrawsAgain)
 
     std::vector<Lines> frames = framesOf(run);
     ASSERT_GE(frames.size(), 12u);
-    EXPECT_EQ(frames[2].back(), "IDirect3DDevice9#1.Present(null, null, null, null) -> 0x88760868");
+    EXPECT_EQ(frames[2].back(),
+        "IDirect3DDevice9#1.Present(null, null, null, null)" + returning(D3DERR_DEVICELOST));
     // Frames 4 to 7 only ask, and draw nothing while the loss lasts.
     for (int n = 3; n < 7; ++n)
-        EXPECT_EQ(frames[n], Lines{"IDirect3DDevice9#1.TestCooperativeLevel() -> 0x88760868"})
+        EXPECT_EQ(frames[n],
+            Lines{"IDirect3DDevice9#1.TestCooperativeLevel()" + returning(D3DERR_DEVICELOST)})
             << "frame " << n + 1;
     // Frame 8 finds the device ready for Reset, resets it with the same
     // parameters, sets the two states again, and draws.
     const Lines& back = frames[7];
     ASSERT_GE(back.size(), 5u);
-    EXPECT_EQ(back[0], "IDirect3DDevice9#1.TestCooperativeLevel() -> 0x88760869");
+    EXPECT_EQ(
+        back[0], "IDirect3DDevice9#1.TestCooperativeLevel()" + returning(D3DERR_DEVICENOTRESET));
     Lines created = linesStartingWith(run.trace, {"IDirect3D9#1.CreateDevice"});
     ASSERT_EQ(created.size(), 1u);
     std::string parameters = created[0].substr(created[0].find('{'));
     parameters = parameters.substr(0, parameters.find('}') + 1);
-    EXPECT_EQ(back[1], "IDirect3DDevice9#1.Reset(" + parameters + ") -> 0x0");
-    EXPECT_EQ(back[2], "IDirect3DDevice9#1.SetRenderState(137, 0) -> 0x0");
-    EXPECT_EQ(back[3], "IDirect3DDevice9#1.SetRenderState(22, 1) -> 0x0");
-    EXPECT_EQ(back[4], "IDirect3DDevice9#1.Clear(0, null, 0x1, 0xFF000000, 1, 0) -> 0x0");
-    EXPECT_EQ(back.back(), "IDirect3DDevice9#1.Present(null, null, null, null) -> 0x0");
+    EXPECT_EQ(back[1], "IDirect3DDevice9#1.Reset(" + parameters + ")" + returning(D3D_OK));
+    EXPECT_EQ(back[2], "IDirect3DDevice9#1.SetRenderState(137, 0)" + returning(D3D_OK));
+    EXPECT_EQ(back[3], "IDirect3DDevice9#1.SetRenderState(22, 1)" + returning(D3D_OK));
+    EXPECT_EQ(
+        back[4], "IDirect3DDevice9#1.Clear(0, null, 0x1, 0xFF000000, 1, 0)" + returning(D3D_OK));
+    EXPECT_EQ(
+        back.back(), "IDirect3DDevice9#1.Present(null, null, null, null)" + returning(D3D_OK));
 
     EXPECT_EQ(headless::presentedFrames(), 2u + 5u);
     // The angle went on turning through the lost frames.
     EXPECT_EQ(lastAngle(run), scene::angleAfter(12));
-    expectTriangle(headless::lastFrame());
+    expectAllThreeColours(headless::lastFrame());
 }
 
 TEST_F(DeviceFaults, FramesWhoseEveryCallFailsLeaveNothingBehind)
@@ -170,61 +166,13 @@ TEST_F(DeviceFaults, FramesWhoseEveryCallFailsLeaveNothingBehind)
     ASSERT_EQ(frames.size(), 8u);
     for (int n = 2; n < 5; ++n)
         for (const std::string& call : frames[n])
-            EXPECT_NE(call.find("-> 0x8876086C"), std::string::npos) << call;
+            EXPECT_NE(call.find(returning(D3DERR_INVALIDCALL)), std::string::npos) << call;
     // The next frame begins its scene as if nothing had happened.
     for (const std::string& call : frames[5])
-        EXPECT_NE(call.find("-> 0x0"), std::string::npos) << call;
+        EXPECT_NE(call.find(returning(D3D_OK)), std::string::npos) << call;
     EXPECT_FALSE(mentions(run.trace, "Reset"));
     EXPECT_EQ(lastAngle(run), scene::angleAfter(8));
-    expectTriangle(headless::lastFrame());
-}
-
-TEST_F(DeviceFaults, AFloodOfMessagesIsDispatchedInOrderBeforeOneFrame)
-{
-    const unsigned COUNT = 100000;
-    for (unsigned i = 0; i < COUNT; ++i)
-        headless::postBeforeFrame(2, WM_USER, i, 0);
-    headless::closeAfterFrame(2);
-    ProgramRun run = runProgram();
-    EXPECT_EQ(run.exitCode, 0);
-
-    Lines rhythm = loopRhythm(run.trace);
-    ASSERT_EQ(rhythm.size(), 2 + COUNT + 2 + 3u);
-    EXPECT_EQ(rhythm[2], "peek 0x400");
-    EXPECT_EQ(rhythm[1 + COUNT], "peek 0x400");
-    EXPECT_EQ(rhythm[2 + COUNT], "peek 0");
-    EXPECT_EQ(rhythm[3 + COUNT], "frame");
-    unsigned next = 0;
-    for (const std::string& line :
-        linesStartingWith(run.trace, {"DispatchMessageA({hwnd#1, 0x400"}))
-        ASSERT_EQ(
-            line, "DispatchMessageA({hwnd#1, 0x400, " + std::to_string(next++) + ", 0}) -> 0");
-    EXPECT_EQ(next, COUNT);
-}
-
-TEST_F(DeviceFaults, AnEmptyOrMinimisedClientAreaShowsNothingAndBreaksNothing)
-{
-    auto resize = [](int w, int h) {
-        headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
-        e.width = w;
-        e.height = h;
-        return e;
-    };
-    headless::beforeFrame(2, resize(0, 0));
-    headless::beforeFrame(4, resize(500, 400));
-    headless::beforeFrame(6, headless::ScriptedEvent{headless::ScriptedEvent::Minimize});
-    headless::beforeFrame(8, headless::ScriptedEvent{headless::ScriptedEvent::Restore});
-    headless::closeAfterFrame(9);
-    std::vector<unsigned> shown;
-    headless::onPresent([&](unsigned frame, const headless::Frame&) { shown.push_back(frame); });
-    ProgramRun run = runProgram();
-
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(headless::presentedFrames(), 9u);
-    EXPECT_EQ(shown, (std::vector<unsigned>{1, 4, 5, 8, 9}));
-    EXPECT_EQ(headless::lastFrame().width, 500);
-    EXPECT_EQ(headless::lastFrame().height, 400);
-    expectTriangle(headless::lastFrame());
+    expectAllThreeColours(headless::lastFrame());
 }
 
 }  // namespace

@@ -1,19 +1,16 @@
 #include "host_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "call_trace.h"
 #include "d3d9_control.h"
-#include "renderer_state.h"
-#include "window_system_control.h"
+#include "image.h"
+#include "reset_to_process_start.h"
 
 void HostTest::SetUp()
 {
-    win32::resetWindowSystem();
-    headless::reset();
-    d3d9::resetSerials();
-    d3d9::resetFaults();
-    rendererState = RendererState{};
+    resetToProcessStart();
 }
 
 void HostTest::TearDown()
@@ -72,4 +69,25 @@ std::vector<std::string> loopRhythm(const std::vector<std::string>& trace)
 float rotationAngle(const std::string& rotationLine)
 {
     return std::strtof(rotationLine.substr(rotationLine.find(", ") + 2).c_str(), nullptr);
+}
+
+std::string returning(HRESULT hr)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), " -> 0x%X", unsigned(hr));
+    return text;
+}
+
+ULONG refCount(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+void expectAllThreeColours(const headless::Frame& frame)
+{
+    ColourSummary s = summarizeColours(Image{frame.width, frame.height, frame.pixels});
+    EXPECT_GT(s.green.count, 200);
+    EXPECT_GT(s.red.count, 200);
+    EXPECT_GT(s.blue.count, 200);
 }

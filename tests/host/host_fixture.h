@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <d3d9.h>
+
 #include <string>
 #include <vector>
 
@@ -35,3 +37,13 @@ std::vector<std::string> loopRhythm(const std::vector<std::string>& trace);
 
 // The angle of a traced "D3DXMatrixRotationY(ptr, angle)" line.
 float rotationAngle(const std::string& rotationLine);
+
+// More than 200 pixels each of the triangle's blue, green and red.
+void expectAllThreeColours(const headless::Frame& frame);
+
+// How the trace ends the line of a call that returned `hr`, so that expected
+// lines name their results: "IDirect3DDevice9#1.EndScene()" + returning(D3D_OK).
+std::string returning(HRESULT hr);
+
+// The object's reference count, leaving it as it was.
+ULONG refCount(IUnknown* object);

@@ -1,5 +1,6 @@
-// The message loop: one frame per pass, every queued message first, and an
-// end only through the window's close actions.
+// The message loop: one frame per pass, every queued message first (a flood
+// of them too), drawing on through any client area, and an end only through
+// the window's close actions.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -160,6 +161,54 @@ TEST_F(MessageLoop, ResizingAndMinimisingLeaveItDrawingOnEveryPass)
     // The renderer is neither told nor reset.
     EXPECT_TRUE(linesStartingWith(run.trace, {"IDirect3DDevice9#1.Reset"}).empty());
     EXPECT_EQ(headless::lastFrame().height, 300);
+}
+
+TEST_F(MessageLoop, AFloodOfMessagesIsDispatchedInOrderBeforeOneFrame)
+{
+    const unsigned COUNT = 100000;
+    for (unsigned i = 0; i < COUNT; ++i)
+        headless::postBeforeFrame(2, WM_USER, i, 0);
+    headless::closeAfterFrame(2);
+    ProgramRun run = runProgram();
+    EXPECT_EQ(run.exitCode, 0);
+
+    Rhythm rhythm = loopRhythm(run.trace);
+    ASSERT_EQ(rhythm.size(), 2 + COUNT + 2 + 3u);
+    EXPECT_EQ(rhythm[2], "peek 0x400");
+    EXPECT_EQ(rhythm[1 + COUNT], "peek 0x400");
+    EXPECT_EQ(rhythm[2 + COUNT], "peek 0");
+    EXPECT_EQ(rhythm[3 + COUNT], "frame");
+    unsigned next = 0;
+    for (const std::string& line :
+        linesStartingWith(run.trace, {"DispatchMessageA({hwnd#1, 0x400"}))
+        ASSERT_EQ(
+            line, "DispatchMessageA({hwnd#1, 0x400, " + std::to_string(next++) + ", 0}) -> 0");
+    EXPECT_EQ(next, COUNT);
+}
+
+TEST_F(MessageLoop, AnEmptyOrMinimisedClientAreaShowsNothingAndBreaksNothing)
+{
+    auto resize = [](int w, int h) {
+        headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
+        e.width = w;
+        e.height = h;
+        return e;
+    };
+    headless::beforeFrame(2, resize(0, 0));
+    headless::beforeFrame(4, resize(500, 400));
+    headless::beforeFrame(6, headless::ScriptedEvent{headless::ScriptedEvent::Minimize});
+    headless::beforeFrame(8, headless::ScriptedEvent{headless::ScriptedEvent::Restore});
+    headless::closeAfterFrame(9);
+    std::vector<unsigned> shown;
+    headless::onPresent([&](unsigned frame, const headless::Frame&) { shown.push_back(frame); });
+    ProgramRun run = runProgram();
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(headless::presentedFrames(), 9u);
+    EXPECT_EQ(shown, (std::vector<unsigned>{1, 4, 5, 8, 9}));
+    EXPECT_EQ(headless::lastFrame().width, 500);
+    EXPECT_EQ(headless::lastFrame().height, 400);
+    expectAllThreeColours(headless::lastFrame());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <d3d9.h>
 
+#include "d3d9_control.h"
 #include "host_fixture.h"
 #include "renderer.h"
 #include "renderer_state.h"
@@ -13,7 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class StartUp : public HostTest { };
+class SetUpAndTeardown : public HostTest { };
 
 // The 48 bytes of the three vertices, little-endian: x, y, z, colour.
 const char* const TRIANGLE_BYTES = "00004040"
@@ -29,7 +30,7 @@ const char* const TRIANGLE_BYTES = "00004040"
                                    "00000000"
                                    "0000FFFF";  // (-3, -3, 0) red
 
-TEST_F(StartUp, RegistersCreatesShowsAndSetsUpInOrder)
+TEST_F(SetUpAndTeardown, RegistersCreatesShowsAndSetsUpInOrder)
 {
     headless::closeAfterFrame(0);
     ProgramRun run = runProgram();
@@ -49,13 +50,14 @@ TEST_F(StartUp, RegistersCreatesShowsAndSetsUpInOrder)
         "BackBufferHeight=600, BackBufferFormat=22, BackBufferCount=0, MultiSampleType=0, "
         "MultiSampleQuality=0, SwapEffect=1, hDeviceWindow=hwnd#1, Windowed=1, "
         "EnableAutoDepthStencil=0, AutoDepthStencilFormat=0, Flags=0, "
-        "FullScreen_RefreshRateInHz=0, PresentationInterval=0}, ptr) -> 0x0 IDirect3DDevice9#1",
-        "IDirect3DDevice9#1.CreateVertexBuffer(48, 0x0, 0x42, 1, ptr, null) -> 0x0 "
-        "IDirect3DVertexBuffer9#1",
-        "IDirect3DVertexBuffer9#1.Lock(0, 0, ptr, 0) -> 0x0",
-        std::string("IDirect3DVertexBuffer9#1.Unlock() -> 0x0 bytes=") + TRIANGLE_BYTES,
-        "IDirect3DDevice9#1.SetRenderState(137, 0) -> 0x0",
-        "IDirect3DDevice9#1.SetRenderState(22, 1) -> 0x0",
+        "FullScreen_RefreshRateInHz=0, PresentationInterval=0}, ptr)"
+            + returning(D3D_OK) + " IDirect3DDevice9#1",
+        "IDirect3DDevice9#1.CreateVertexBuffer(48, 0x0, 0x42, 1, ptr, null)" + returning(D3D_OK)
+            + " IDirect3DVertexBuffer9#1",
+        "IDirect3DVertexBuffer9#1.Lock(0, 0, ptr, 0)" + returning(D3D_OK),
+        "IDirect3DVertexBuffer9#1.Unlock()" + returning(D3D_OK) + " bytes=" + TRIANGLE_BYTES,
+        "IDirect3DDevice9#1.SetRenderState(137, 0)" + returning(D3D_OK),
+        "IDirect3DDevice9#1.SetRenderState(22, 1)" + returning(D3D_OK),
     };
     Lines start = linesStartingWith(run.trace,
         {"LoadCursorA", "RegisterClassExA", "CreateWindowExA", "ShowWindow", "Direct3DCreate9",
@@ -69,7 +71,7 @@ TEST_F(StartUp, RegistersCreatesShowsAndSetsUpInOrder)
     EXPECT_EQ(creation.size(), 2u);
 }
 
-TEST_F(StartUp, TeardownReleasesBufferDeviceAndDirect3DToZero)
+TEST_F(SetUpAndTeardown, TeardownReleasesBufferDeviceAndDirect3DToZero)
 {
     headless::closeAfterFrame(0);
     ProgramRun run = runProgram();
@@ -114,11 +116,13 @@ TEST_F(RendererOnWindow, LeavesLightingAndCullingOffAndTheBackBufferFullSize)
     EXPECT_EQ(cull, DWORD(D3DCULL_NONE));
     EXPECT_EQ(shade, DWORD(D3DSHADE_GOURAUD));  // never set: the default
 
-    // The client area is smaller than 800 x 600; the back buffer is not.
+    // The client area is smaller than 800 x 600; the back buffer is not, and
+    // Present stretches it into the client area.
     RECT client;
     GetClientRect(window, &client);
     EXPECT_LT(client.right, 800);
     EXPECT_LT(client.bottom, 600);
+    EXPECT_EQ(d3d9::backBufferPixels(rendererState.pDevice).size(), 800u * 600u);
     drawFrame();
     const headless::Frame& shown = headless::lastFrame();
     EXPECT_EQ(shown.width, client.right);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(StartUp, CallsWinMainOnceAndExitsWithItsResult)
+TEST(WindowedStartUp, CallsWinMainOnceAndExitsWithItsResult)
 {
     char scratch[] = "/tmp/quorvell-startup-XXXXXX";
     int fd = mkstemp(scratch);

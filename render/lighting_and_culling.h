@@ -2,4 +2,4 @@
 // again after every Reset, which restores the defaults.
 #pragma once
 
-void setRenderStates();
+void turnOffLightingAndCulling();

@@ -1,10 +1,10 @@
-#include "render_states.h"
+#include "lighting_and_culling.h"
 
 #include <d3d9.h>
 
 #include "renderer_state.h"
 
-void setRenderStates()
+void turnOffLightingAndCulling()
 {
     // Unlit, so each vertex's colour reaches the screen; no culling, so the
     // triangle stays visible while its back faces the camera.

@@ -1,4 +1,4 @@
-// A WinMain that reports what the start-up handed it, for startup_test.
+// A WinMain that reports what the start-up handed it, for windowed_startup_test.
 #include <windows.h>
 
 #include <cstdio>
