@@ -20,6 +20,8 @@ HRESULT checkParameters(const D3DPRESENT_PARAMETERS& p)
         return D3DERR_INVALIDCALL;
     if (p.BackBufferCount > 3)
         return D3DERR_INVALIDCALL;
+    if (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1)
+        return D3DERR_INVALIDCALL;  // a copy chain has one back buffer
     if (!p.Windowed || p.EnableAutoDepthStencil || p.MultiSampleType != D3DMULTISAMPLE_NONE)
         return D3DERR_NOTAVAILABLE;  // full screen and depth buffers are not provided
     if (p.BackBufferFormat != D3DFMT_X8R8G8B8 && p.BackBufferFormat != D3DFMT_UNKNOWN)

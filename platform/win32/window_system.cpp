@@ -18,24 +18,6 @@ WindowRecord* findWindow(HWND window)
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-std::string formatWindow(HWND window)
-{
-    if (!window)
-        return "null";
-    WindowRecord* record = findWindow(window);
-    return record ? "hwnd#" + std::to_string(record->serial) : "hwnd?";
-}
-
-void presentToWindow(HWND window, BackBuffer& frame)
-{
-    WindowRecord* record = findWindow(window);
-    if (!record || !record->native)
-        return;
-    bool onScreen = record->visible && !record->minimized;
-    record->native->present(
-        frame, onScreen ? record->clientWidth : 0, onScreen ? record->clientHeight : 0);
-}
-
 void resetWindowSystem()
 {
     windowSystem() = WindowSystem{};

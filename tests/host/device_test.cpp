@@ -208,6 +208,12 @@ TEST_F(DeviceTest, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
         {"two kinds of vertex processing", 0, D3DDEVTYPE_HAL, 0x60, same, D3DERR_INVALIDCALL},
         {"no swap effect", 0, D3DDEVTYPE_HAL, 0x20,
             [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
+        {"copy with two back buffers", 0, D3DDEVTYPE_HAL, 0x20,
+            [](D3DPRESENT_PARAMETERS& p) {
+                p.SwapEffect = D3DSWAPEFFECT_COPY;
+                p.BackBufferCount = 2;
+            },
+            D3DERR_INVALIDCALL},
         {"no window", 0, D3DDEVTYPE_HAL, 0x20,
             [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = reinterpret_cast<HWND>(8); },
             D3DERR_INVALIDCALL},
