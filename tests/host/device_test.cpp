@@ -63,16 +63,17 @@ protected:
         return made;
     }
 
-    // Clears to black, draws the triangles with the states given, and
-    // returns the back buffer with alpha dropped.
-    std::vector<uint32_t> draw(const std::vector<Vertex>& vertices, DWORD lighting, DWORD cull)
+    // Clears to `background` (black unless given), draws the triangles with
+    // the states given, and returns the back buffer with alpha dropped.
+    std::vector<uint32_t> draw(const std::vector<Vertex>& vertices, DWORD lighting, DWORD cull,
+        D3DCOLOR background = 0xFF000000)
     {
         if (buffer)
             buffer->Release();
         buffer = makeBuffer(vertices);
         device->SetRenderState(D3DRS_LIGHTING, lighting);
         device->SetRenderState(D3DRS_CULLMODE, cull);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
         device->BeginScene();
         device->SetFVF(0x42);
         device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
@@ -290,7 +291,11 @@ TEST_F(DeviceTest, LightingWithNoLightsDrawsBlack)
     std::vector<Vertex> triangle = {{-0.5f, -0.5f, 0.5f, 0xFFFF0000},
         {0.0f, 0.5f, 0.5f, 0xFF00FF00}, {0.5f, -0.5f, 0.5f, 0xFF0000FF}};
     EXPECT_EQ(covered(draw(triangle, TRUE, D3DCULL_NONE)), 0);
-    EXPECT_GT(covered(draw(triangle, FALSE, D3DCULL_NONE)), 10000);
+    long unlit = covered(draw(triangle, FALSE, D3DCULL_NONE));
+    EXPECT_GT(unlit, 10000);
+    // On white, the lit triangle is there, and black: not merely left out.
+    std::vector<uint32_t> onWhite = draw(triangle, TRUE, D3DCULL_NONE, WHITE);
+    EXPECT_EQ(long(onWhite.size()) - covered(onWhite), unlit);
 }
 
 TEST_F(DeviceTest, DefaultCullingHidesCounterClockwiseTriangles)

@@ -154,7 +154,7 @@ TEST_F(DeviceFaults, ALostDeviceIsResetOnceItCanBeAndDrawsAgain)
     expectAllThreeColours(headless::lastFrame());
 }
 
-TEST_F(DeviceFaults, FramesWhoseEveryCallFailsLeaveNothingBehind)
+TEST_F(DeviceFaults, FramesWhoseEveryCallFailsShowNothingAndTheNextDrawsAsUsual)
 {
     d3d9::failDeviceCalls(3, 5, D3DERR_INVALIDCALL);
     headless::closeAfterFrame(8);

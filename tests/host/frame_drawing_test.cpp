@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <d3d9.h>
+
 #include "host_fixture.h"
 
 namespace {
@@ -59,9 +61,10 @@ TEST_F(FrameDrawing, EachFrameIsTheTenStepsWithTheirArguments)
         const Lines& f = all[n];
         ASSERT_EQ(f.size(), 13u);  // ten steps, three of them with a D3DX builder
         angle += STEP;
-        EXPECT_EQ(f[0], "IDirect3DDevice9#1.Clear(0, null, 0x1, 0xFF000000, 1, 0) -> 0x0");
-        EXPECT_EQ(f[1], "IDirect3DDevice9#1.BeginScene() -> 0x0");
-        EXPECT_EQ(f[2], "IDirect3DDevice9#1.SetFVF(0x42) -> 0x0");
+        EXPECT_EQ(
+            f[0], "IDirect3DDevice9#1.Clear(0, null, 0x1, 0xFF000000, 1, 0)" + returning(D3D_OK));
+        EXPECT_EQ(f[1], "IDirect3DDevice9#1.BeginScene()" + returning(D3D_OK));
+        EXPECT_EQ(f[2], "IDirect3DDevice9#1.SetFVF(0x42)" + returning(D3D_OK));
         EXPECT_EQ(f[3].substr(0, 25), "D3DXMatrixRotationY(ptr, ");
         EXPECT_EQ(rotationAngle(f[3]), angle);
         EXPECT_EQ(f[4].substr(0, 36), "IDirect3DDevice9#1.SetTransform(256,");
@@ -82,11 +85,12 @@ TEST_F(FrameDrawing, EachFrameIsTheTenStepsWithTheirArguments)
         ASSERT_EQ(projection.size(), 16u);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(projection[i], expected[i], 1e-6f) << "element " << i;
-        EXPECT_EQ(
-            f[9], "IDirect3DDevice9#1.SetStreamSource(0, IDirect3DVertexBuffer9#1, 0, 16) -> 0x0");
-        EXPECT_EQ(f[10], "IDirect3DDevice9#1.DrawPrimitive(4, 0, 1) -> 0x0");
-        EXPECT_EQ(f[11], "IDirect3DDevice9#1.EndScene() -> 0x0");
-        EXPECT_EQ(f[12], "IDirect3DDevice9#1.Present(null, null, null, null) -> 0x0");
+        EXPECT_EQ(f[9],
+            "IDirect3DDevice9#1.SetStreamSource(0, IDirect3DVertexBuffer9#1, 0, 16)"
+                + returning(D3D_OK));
+        EXPECT_EQ(f[10], "IDirect3DDevice9#1.DrawPrimitive(4, 0, 1)" + returning(D3D_OK));
+        EXPECT_EQ(f[11], "IDirect3DDevice9#1.EndScene()" + returning(D3D_OK));
+        EXPECT_EQ(f[12], "IDirect3DDevice9#1.Present(null, null, null, null)" + returning(D3D_OK));
     }
 }
 

@@ -1,5 +1,6 @@
-// Every host test starts from an empty window system, a fresh renderer state
-// and an empty script, and ends with no Direct3D object left alive.
+// Every host test starts from resetToProcessStart() (an empty window system
+// and script, no faults, a null renderer state) and ends with no Direct3D
+// object left alive.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "host_fixture.h"
+#include "reset_to_process_start.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(MessageLoop, KeysAndClicksChangeNothing)
     headless::closeAfterFrame(4);
     ProgramRun quiet = runProgram();
 
-    SetUp();
+    resetToProcessStart();  // the same run again, with input
     const struct {
         UINT message;
         WPARAM wParam;

@@ -97,8 +97,10 @@ TEST_F(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
 }
 
 // Keys and clicks reach the program through SDL as window messages and
-// change nothing; Alt+F4 becomes the system's close and ends it.
-TEST_F(NativeWindow, KeysAndClicksChangeNothingAndAltF4Closes)
+// leave it running and drawing (that they change nothing else is the headless
+// MessageLoop.KeysAndClicksChangeNothing); Alt+F4 becomes the system's close
+// and ends it.
+TEST_F(NativeWindow, KeysAndClicksLeaveItSpinningAndAltF4Closes)
 {
     Image before = waitForTriangle();
     display->focus(window);
