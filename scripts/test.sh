@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Windows build under Wine, the
-# host tests, the cross-check against Wine, and the host tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: the Windows build and its download
+# under Wine, the host tests, the cross-check against Wine, and the host
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh build windows native tests
 cmake --preset windows
 cmake --build --preset windows
+cpack --preset windows  # the download, which the windows tests unpack and check
 cmake --preset host
 cmake --build --preset host
 cmake --preset asan

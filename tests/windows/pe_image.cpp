@@ -5,6 +5,7 @@
 
 namespace {
 
+const uint32_t RT_VERSION_TYPE = 16;
 const uint32_t RT_MANIFEST_TYPE = 24;
 const unsigned IMPORT_DIRECTORY = 1;
 const unsigned RESOURCE_DIRECTORY = 2;
@@ -87,24 +88,33 @@ std::vector<std::pair<uint32_t, uint32_t>> directoryEntries(const Reader& r, siz
 
 const uint32_t SUBDIRECTORY = 0x80000000u;
 
-void readManifests(const Reader& r, uint32_t rva, PeImage& image)
+struct Resource {
+    uint32_t type, id, language;
+    std::string data;
+};
+
+// Every resource under its type, ID and language (the three levels of the
+// resource directory).
+std::vector<Resource> readResources(const Reader& r, uint32_t rva)
 {
+    std::vector<Resource> resources;
     size_t root = r.fileOffset(rva);
     for (auto [type, typeTarget] : directoryEntries(r, root)) {
-        if (type != RT_MANIFEST_TYPE || !(typeTarget & SUBDIRECTORY))
-            continue;
+        if (!(typeTarget & SUBDIRECTORY))
+            throw std::runtime_error("resource type without an ID level");
         for (auto [id, idTarget] : directoryEntries(r, root + (typeTarget & ~SUBDIRECTORY))) {
             if (!(idTarget & SUBDIRECTORY))
-                throw std::runtime_error("manifest resource without a language level");
+                throw std::runtime_error("resource without a language level");
             for (auto [language, dataEntry] :
                 directoryEntries(r, root + (idTarget & ~SUBDIRECTORY))) {
                 size_t entry = root + (dataEntry & ~SUBDIRECTORY);
                 uint32_t dataRva = r.at<uint32_t>(entry);
                 uint32_t size = r.at<uint32_t>(entry + 4);
-                image.manifests.push_back({id, language, r.bytes(r.fileOffset(dataRva), size)});
+                resources.push_back({type, id, language, r.bytes(r.fileOffset(dataRva), size)});
             }
         }
     }
+    return resources;
 }
 
 }  // namespace
@@ -143,7 +153,17 @@ PeImage readPeImage(const std::vector<uint8_t>& bytes)
     };
     if (uint32_t rva = directoryRva(IMPORT_DIRECTORY))
         readImports(r, rva, image);
-    if (uint32_t rva = directoryRva(RESOURCE_DIRECTORY))
-        readManifests(r, rva, image);
+    if (uint32_t rva = directoryRva(RESOURCE_DIRECTORY)) {
+        for (const Resource& resource : readResources(r, rva)) {
+            if (resource.type == RT_MANIFEST_TYPE) {
+                image.manifests.push_back({resource.id, resource.language, resource.data});
+            } else if (resource.type == RT_VERSION_TYPE) {
+                VersionResource version = parseVersionResource(resource.data);
+                version.id = resource.id;
+                version.language = resource.language;
+                image.versions.push_back(version);
+            }
+        }
+    }
     return image;
 }

@@ -1,10 +1,13 @@
 // Just enough of a PE reader to check what the linker made of the program:
-// machine, subsystem, DLL characteristics, imported DLLs and manifests.
+// machine, subsystem, DLL characteristics, imported DLLs, manifests and
+// version information.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "version_resource.h"
 
 struct ManifestResource {
     uint32_t id = 0;
@@ -19,6 +22,7 @@ struct PeImage {
     uint16_t dllCharacteristics = 0;
     std::vector<std::string> importedDlls;
     std::vector<ManifestResource> manifests;
+    std::vector<VersionResource> versions;
 };
 
 // Throws std::runtime_error for anything that is not a well-formed PE32.

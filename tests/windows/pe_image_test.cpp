@@ -1,10 +1,12 @@
 // What the linker made of quorvell.exe: a 32-bit GUI program that runs on a
-// plain Windows, with exactly the manifest it asks for.
+// plain Windows, with exactly the manifest it asks for and the project's
+// version information.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -86,6 +88,47 @@ TEST_F(ProgramImage, CarriesOneManifestAskingOnlyToRunAsInvoker)
     std::set<std::string> expected{
         "assembly", "trustInfo", "security", "requestedPrivileges", "requestedExecutionLevel"};
     EXPECT_EQ(elements, expected) << xml;
+}
+
+std::string copyrightLine(const std::string& licensePath)
+{
+    std::ifstream in(licensePath);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Copyright", 0) == 0)
+            return line;
+    return "";
+}
+
+TEST_F(ProgramImage, CarriesTheProjectVersionAndItsDetails)
+{
+    ASSERT_EQ(image->versions.size(), 1u);
+    const VersionResource& version = image->versions[0];
+    EXPECT_EQ(version.id, 1u);
+    const std::array<uint16_t, 4> expected{
+        QUORVELL_VERSION_MAJOR, QUORVELL_VERSION_MINOR, QUORVELL_VERSION_PATCH, 0};
+    EXPECT_EQ(version.fileVersion, expected);
+    EXPECT_EQ(version.productVersion, expected);
+    EXPECT_EQ(version.fileOs, 0x00040004u);  // VOS_NT_WINDOWS32
+    EXPECT_EQ(version.fileType, 1u);  // VFT_APP
+
+    // One table, U.S. English in Unicode, and the translation that names it.
+    using Translation = std::pair<uint16_t, uint16_t>;
+    EXPECT_EQ(version.translations, (std::vector<Translation>{{0x0409, 1200}}));
+    ASSERT_EQ(version.stringTables.size(), 1u);
+    EXPECT_EQ(version.stringTables.begin()->first, "040904b0");
+
+    const std::string copyright = copyrightLine(QUORVELL_LICENSE);
+    ASSERT_NE(copyright, "") << "no copyright line in " << QUORVELL_LICENSE;
+    const std::map<std::string, std::string> strings{
+        {"FileDescription", "D3D9 Quorvell"},
+        {"FileVersion", QUORVELL_VERSION},
+        {"InternalName", "quorvell"},
+        {"LegalCopyright", copyright},
+        {"OriginalFilename", "quorvell.exe"},
+        {"ProductName", "Quorvell"},
+        {"ProductVersion", QUORVELL_VERSION},
+    };
+    EXPECT_EQ(version.stringTables.begin()->second, strings);
 }
 
 // The reader must refuse what is not a PE image rather than read past it.

@@ -75,12 +75,19 @@ ProcessOptions WineSession::options(const std::string& logName) const
     return o;
 }
 
-std::unique_ptr<ChildProcess> WineSession::start(
-    const std::vector<std::string>& arguments, const std::string& logName)
+std::unique_ptr<ChildProcess> WineSession::start(const std::vector<std::string>& arguments,
+    const std::string& logName, const std::map<std::string, std::string>& environment)
 {
+    ProcessOptions o = options(logName);
+    for (const auto& [key, value] : environment) {
+        if (key == "WINEDLLOVERRIDES")
+            o.environment[key] += ";" + value;
+        else
+            o.environment[key] = value;
+    }
     std::vector<std::string> argv{"wine"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildProcess>(argv, options(logName));
+    return std::make_unique<ChildProcess>(argv, o);
 }
 
 RunResult WineSession::run(

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,10 +24,15 @@ public:
 
     const std::string& display() const { return display_; }
     const std::string& directory() const { return directory_.path; }
+    // The prefix's C: drive, where a case can put files for a program.
+    std::string driveC() const { return directory() + "/prefix/drive_c"; }
 
     // Starts a Windows program; its output goes to a log in the session.
-    std::unique_ptr<ChildProcess> start(
-        const std::vector<std::string>& arguments, const std::string& logName);
+    // `environment` is added to the session's, except that WINEDLLOVERRIDES
+    // is added to the session's own overrides ("d3dx9_41=" runs the program
+    // without that DLL).
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
+        const std::string& logName, const std::map<std::string, std::string>& environment = {});
     RunResult run(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout);
 
     // The text of a log in the session, or "" if there is none.
