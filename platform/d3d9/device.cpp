@@ -73,6 +73,7 @@ void Device::resetState()
     backBuffer_.width = int(parameters_.BackBufferWidth);
     backBuffer_.height = int(parameters_.BackBufferHeight);
     backBuffer_.pixels.assign(size_t(backBuffer_.width) * backBuffer_.height, 0u);
+    backBuffer_.clearPending = false;
     flipChain_.clear();
     if (parameters_.SwapEffect == D3DSWAPEFFECT_FLIP)
         flipChain_.assign(parameters_.BackBufferCount, backBuffer_.pixels);
@@ -159,6 +160,7 @@ HRESULT Device::Present(
     } else if (source || dest || dirty) {
         result = E_NOTIMPL;  // only the whole back buffer into the whole client area
     } else {
+        settle(backBuffer_);
         win32::BackBuffer shown{backBuffer_.pixels, backBuffer_.width, backBuffer_.height,
             parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD};
         win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, shown);
@@ -221,15 +223,18 @@ HRESULT Device::Clear(
     } else if (!lost_) {
         // The X8R8G8B8 back buffer's unused byte is kept 0.
         colour &= 0x00FFFFFFu;
-        D3DRECT whole = {0, 0, backBuffer_.width, backBuffer_.height};
-        const D3DRECT* list = count ? rects : &whole;
-        for (DWORD i = 0; i < (count ? count : 1); ++i) {
-            int x1 = std::max(0, int(list[i].x1)), y1 = std::max(0, int(list[i].y1));
-            int x2 = std::min(backBuffer_.width, int(list[i].x2));
-            int y2 = std::min(backBuffer_.height, int(list[i].y2));
-            for (int y = y1; y < y2; ++y)
-                std::fill_n(backBuffer_.pixels.data() + size_t(y) * backBuffer_.width + x1,
-                    std::max(0, x2 - x1), colour);
+        if (!count) {
+            clearLater(backBuffer_, colour);  // written with the next triangle
+        } else {
+            settle(backBuffer_);
+            for (DWORD i = 0; i < count; ++i) {
+                int x1 = std::max(0, int(rects[i].x1)), y1 = std::max(0, int(rects[i].y1));
+                int x2 = std::min(backBuffer_.width, int(rects[i].x2));
+                int y2 = std::min(backBuffer_.height, int(rects[i].y2));
+                for (int y = y1; y < y2; ++y)
+                    std::fill_n(backBuffer_.pixels.data() + size_t(y) * backBuffer_.width + x1,
+                        std::max(0, x2 - x1), colour);
+            }
         }
     }
     TRACE_RESULT(line, hr(result));

@@ -36,7 +36,12 @@ public:
     HRESULT SetStreamSource(
         UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
 
-    const Surface& backBuffer() const { return backBuffer_; }
+    // The back buffer as drawn so far, a pending clear written.
+    const Surface& backBuffer()
+    {
+        settle(backBuffer_);
+        return backBuffer_;
+    }
 
 private:
     void resetState();

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <optional>
+
+#include "span_writer.h"
 
 namespace d3d9 {
 namespace {
@@ -144,50 +146,44 @@ int64_t floorDiv(int64_t a, int64_t b)  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// An affine function of the pixel position, value = dx * x + dy * y + c.
-struct Plane {
-    double dx, dy, c;
-    double at(int x, int y) const { return dx * x + dy * y + c; }
+// floor(value / divisor) for one edge along the rows: `value` grows by the
+// same step on every row, so the quotient is carried forward with its
+// remainder instead of divided again.
+class SteppedQuotient {
+public:
+    SteppedQuotient(int64_t value, int64_t divisor, int64_t step)  // divisor > 0
+        : divisor_(divisor)
+        , quotient_(floorDiv(value, divisor))
+        , remainder_(value - quotient_ * divisor)
+        , stepQuotient_(floorDiv(step, divisor))
+        , stepRemainder_(step - stepQuotient_ * divisor)
+    {
+    }
+    int64_t quotient() const { return quotient_; }
+    void next()
+    {
+        quotient_ += stepQuotient_;
+        remainder_ += stepRemainder_;
+        if (remainder_ >= divisor_) {
+            remainder_ -= divisor_;
+            ++quotient_;
+        }
+    }
+
+private:
+    int64_t divisor_, quotient_, remainder_, stepQuotient_, stepRemainder_;
 };
 
-// Four pixels of perspective-correct colour: each channel over w and 1/w
-// are affine on screen, so they are stepped by addition and divided here.
-void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+// Frames larger than this are written past the cache: they would not stay
+// in it until they are next read.
+const size_t CACHED_FRAME_BYTES = size_t(1) << 40;
+
+// Whole rows of a pending clear.
+void clearRows(Surface& target, int from, int to, bool bypass)
 {
-    const __m128 lanes = _mm_set_ps(3, 2, 1, 0);
-    __m128 b = _mm_set1_ps(float(planes[0].at(x, y)));
-    __m128 g = _mm_set1_ps(float(planes[1].at(x, y)));
-    __m128 r = _mm_set1_ps(float(planes[2].at(x, y)));
-    __m128 w = _mm_set1_ps(float(planes[3].at(x, y)));
-    b = _mm_add_ps(b, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[0].dx))));
-    g = _mm_add_ps(g, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[1].dx))));
-    r = _mm_add_ps(r, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[2].dx))));
-    w = _mm_add_ps(w, _mm_mul_ps(lanes, _mm_set1_ps(float(planes[3].dx))));
-    const __m128 stepB = _mm_set1_ps(float(4 * planes[0].dx));
-    const __m128 stepG = _mm_set1_ps(float(4 * planes[1].dx));
-    const __m128 stepR = _mm_set1_ps(float(4 * planes[2].dx));
-    const __m128 stepW = _mm_set1_ps(float(4 * planes[3].dx));
-    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
-    for (int i = 0; i < count; i += 4) {
-        __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), w);
-        auto channel = [&](__m128 overW) {
-            __m128 c = _mm_min_ps(top, _mm_max_ps(zero, _mm_mul_ps(overW, inverse)));
-            return _mm_cvtps_epi32(c);
-        };
-        __m128i pixels = _mm_or_si128(channel(b),
-            _mm_or_si128(_mm_slli_epi32(channel(g), 8), _mm_slli_epi32(channel(r), 16)));
-        if (count - i >= 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
-        } else {
-            alignas(16) uint32_t last[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(last), pixels);
-            std::copy(last, last + (count - i), out + i);
-        }
-        b = _mm_add_ps(b, stepB);
-        g = _mm_add_ps(g, stepG);
-        r = _mm_add_ps(r, stepR);
-        w = _mm_add_ps(w, stepW);
-    }
+    if (from < to)
+        fillPixels(target.pixels.data() + size_t(from) * size_t(target.width),
+            size_t(to - from) * size_t(target.width), target.clearColour, bypass);
 }
 
 void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenVertex v1,
@@ -196,8 +192,10 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
     // Winding on screen (y down): positive area is clockwise.
     int64_t area = edge(v0, v1, v2.x, v2.y);
     if (area == 0 || (state.cullMode == D3DCULL_CCW && area < 0)
-        || (state.cullMode == D3DCULL_CW && area > 0))
+        || (state.cullMode == D3DCULL_CW && area > 0)) {
+        settle(target);
         return;
+    }
     if (area < 0) {
         std::swap(v1, v2);
         area = -area;
@@ -215,8 +213,10 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
         {lastCentre(std::max({v0.x, v1.x, v2.x})), vp.x + vp.width - 1, target.width - 1});
     int maxY = std::min(
         {lastCentre(std::max({v0.y, v1.y, v2.y})), vp.y + vp.height - 1, target.height - 1});
-    if (minX > maxX || minY > maxY)
+    if (minX > maxX || minY > maxY) {
+        settle(target);
         return;
+    }
 
     // Edge functions per pixel step, each opposite the vertex whose weight
     // it gives, with the top-left rule's bias; at x = 0 of the first row.
@@ -249,26 +249,54 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
     bool flat = state.shadeMode == D3DSHADE_FLAT;
     uint32_t flatPacked = toColour(flatColour);
 
+    // Where on each row every edge function is at least 0: an edge with a
+    // step along x bounds the row on one side, one without it either keeps
+    // the whole row or none of it.
+    std::optional<SteppedQuotient> bound[3];
+    for (int i = 0; i < 3; ++i)
+        if (stepX[i] != 0)
+            bound[i].emplace(rowStart[i], stepX[i] > 0 ? stepX[i] : -stepX[i], stepY[i]);
+
+    // A pending clear is written here with the triangle: black before and
+    // after each row's span, colour inside it, every pixel once.
+    const bool clearing = target.clearPending;
+    const bool bypass = clearing && target.pixels.size() * sizeof(uint32_t) > CACHED_FRAME_BYTES;
+    const size_t width = size_t(target.width);
+    if (clearing)
+        clearRows(target, 0, minY, bypass);
     for (int y = minY; y <= maxY; ++y) {
-        // Where on this row every edge function is at least 0.
         int64_t first = minX, last = maxX;
         for (int i = 0; i < 3; ++i) {
-            int64_t e = rowStart[i];
             if (stepX[i] > 0)
-                first = std::max(first, -floorDiv(e, stepX[i]));
+                first = std::max(first, -bound[i]->quotient());
             else if (stepX[i] < 0)
-                last = std::min(last, floorDiv(e, -stepX[i]));
-            else if (e < 0)
+                last = std::min(last, bound[i]->quotient());
+            else if (rowStart[i] < 0)
                 last = first - 1;
+            if (bound[i])
+                bound[i]->next();
             rowStart[i] += stepY[i];
         }
-        if (first > last)
+        uint32_t* row = target.pixels.data() + size_t(y) * width;
+        if (first > last) {
+            if (clearing)
+                fillPixels(row, width, target.clearColour, bypass);
             continue;
-        uint32_t* row = target.pixels.data() + size_t(y) * target.width;
+        }
+        if (clearing)
+            fillPixels(row, size_t(first), target.clearColour, bypass);
         if (flat)
             std::fill(row + first, row + last + 1, flatPacked);
         else
             shadeSpan(row + first, int(last - first + 1), planes, int(first), y);
+        if (clearing)
+            fillPixels(row + last + 1, width - size_t(last + 1), target.clearColour, bypass);
+    }
+    if (clearing) {
+        clearRows(target, maxY + 1, target.height, bypass);
+        if (bypass)
+            endBypass();
+        target.clearPending = false;
     }
 }
 
@@ -289,9 +317,25 @@ void drawTriangleList(
         ScreenVertex screen[MAX_CLIPPED];
         for (int i = 0; i < count; ++i)
             screen[i] = toScreen(polygon[i], state.viewport);
+        if (count > 3)
+            settle(target);  // a clear is fused with one triangle, not a fan
         for (int i = 1; i + 1 < count; ++i)
             rasterise(target, state, screen[0], screen[i], screen[i + 1], flatColour);
     }
+}
+
+void clearLater(Surface& target, uint32_t colour)
+{
+    target.clearPending = true;
+    target.clearColour = colour;
+}
+
+void settle(Surface& target)
+{
+    if (!target.clearPending)
+        return;
+    target.clearPending = false;
+    std::fill(target.pixels.begin(), target.pixels.end(), target.clearColour);
 }
 
 }  // namespace d3d9

@@ -13,7 +13,16 @@ struct Surface {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // X8R8G8B8 with the X byte 0, row by row from the top
+    // A clear of the whole surface not written yet: the triangle drawn next
+    // writes it around its own pixels, so that every pixel is written once.
+    bool clearPending = false;
+    uint32_t clearColour = 0;
 };
+
+// Clears the whole of `target` to `colour`, as the next draw or settle() writes it.
+void clearLater(Surface& target, uint32_t colour);
+// Writes a pending clear now, for whatever reads or writes the pixels next.
+void settle(Surface& target);
 
 struct Viewport {
     int x, y, width, height;

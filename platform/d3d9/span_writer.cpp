@@ -1,0 +1,175 @@
+#include "span_writer.h"
+
+#include <algorithm>
+
+#include <emmintrin.h>
+#include <immintrin.h>
+
+namespace d3d9 {
+namespace {
+
+// A span is shaded eight pixels at a time. Lane j (0 to 7) starts at the
+// span's first pixel plus j steps along x and moves on by eight steps each
+// time, one float addition, so that each lane's sums are the same whether
+// the eight lanes are one register or two.
+
+// b, g, r over w and 1/w of four lanes.
+struct Lanes {
+    __m128 value[4];
+};
+
+struct Span {
+    Lanes low, high;  // lanes 0 to 3 and 4 to 7
+    __m128 step[4];  // eight pixels along x
+};
+
+Span startSpan(const Plane (&planes)[4], int x, int y)
+{
+    const __m128 lowLanes = _mm_set_ps(3, 2, 1, 0), highLanes = _mm_set_ps(7, 6, 5, 4);
+    Span s;
+    for (int k = 0; k < 4; ++k) {
+        __m128 start = _mm_set1_ps(float(planes[k].at(x, y)));
+        __m128 dx = _mm_set1_ps(float(planes[k].dx));
+        s.low.value[k] = _mm_add_ps(start, _mm_mul_ps(lowLanes, dx));
+        s.high.value[k] = _mm_add_ps(start, _mm_mul_ps(highLanes, dx));
+        s.step[k] = _mm_set1_ps(float(8 * planes[k].dx));
+    }
+    return s;
+}
+
+#define QUORVELL_INLINE __attribute__((always_inline)) inline
+
+// Channels b, g and r of four pixels, rounded to integers, to X8R8G8B8
+// pixels: packing with saturation clamps each to 0..255 on the way, as a
+// clamp before rounding would.
+QUORVELL_INLINE __m128i packPixels(__m128i b, __m128i g, __m128i r)
+{
+    // b0..b3 r0..r3 g0..g3 0..0, then b0 g0 b1 g1 .. r0 0 r1 0 .., then b0 g0 r0 0 b1 ..
+    __m128i bytes
+        = _mm_packus_epi16(_mm_packs_epi32(b, r), _mm_packs_epi32(g, _mm_setzero_si128()));
+    __m128i pairs = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
+    return _mm_unpacklo_epi16(pairs, _mm_srli_si128(pairs, 8));
+}
+
+// Each channel over w times w, the quotient of two affine functions.
+QUORVELL_INLINE __m128i shadeFour(const Lanes& v)
+{
+    __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), v.value[3]);
+    return packPixels(_mm_cvtps_epi32(_mm_mul_ps(v.value[0], w)),
+        _mm_cvtps_epi32(_mm_mul_ps(v.value[1], w)), _mm_cvtps_epi32(_mm_mul_ps(v.value[2], w)));
+}
+
+QUORVELL_INLINE void advance(Lanes& v, const __m128 (&step)[4])
+{
+    for (int k = 0; k < 4; ++k)
+        v.value[k] = _mm_add_ps(v.value[k], step[k]);
+}
+
+QUORVELL_INLINE void storeFirst(uint32_t* out, __m128i pixels, int count)  // count 1 to 4
+{
+    alignas(16) uint32_t four[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(four), pixels);
+    for (int k = 0; k < count; ++k)
+        out[k] = four[k];
+}
+
+// The last one to seven pixels of a span.
+QUORVELL_INLINE void shadeTail(uint32_t* out, int count, const Span& s)
+{
+    if (count > 0)
+        storeFirst(out, shadeFour(s.low), count < 4 ? count : 4);
+    if (count > 4)
+        storeFirst(out + 4, shadeFour(s.high), count - 4);
+}
+
+void shadeSpanSse2(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+{
+    Span s = startSpan(planes, x, y);
+    int i = 0;
+    for (; count - i >= 8; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), shadeFour(s.low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), shadeFour(s.high));
+        advance(s.low, s.step);
+        advance(s.high, s.step);
+    }
+    shadeTail(out + i, count - i, s);
+}
+
+#define QUORVELL_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// packPixels on each half.
+QUORVELL_AVX2 __m256i shadeEight(const __m256 (&v)[4])
+{
+    __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), v[3]);
+    auto channel = [w](__m256 overW) __attribute__((target("avx2")))
+    {
+        return _mm256_cvtps_epi32(_mm256_mul_ps(overW, w));
+    };
+    __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(channel(v[0]), channel(v[2])),
+        _mm256_packs_epi32(channel(v[1]), _mm256_setzero_si256()));
+    __m256i pairs = _mm256_unpacklo_epi8(bytes, _mm256_srli_si256(bytes, 8));
+    return _mm256_unpacklo_epi16(pairs, _mm256_srli_si256(pairs, 8));
+}
+
+// The eight lanes in one register each.
+__attribute__((target("avx2"))) void shadeSpanAvx2(
+    uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+{
+    Span s = startSpan(planes, x, y);
+    __m256 v[4], step[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm256_set_m128(s.high.value[k], s.low.value[k]);
+        step[k] = _mm256_set_m128(s.step[k], s.step[k]);
+    }
+    int i = 0;
+    for (; count - i >= 8; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), shadeEight(v));
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm256_add_ps(v[k], step[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        s.low.value[k] = _mm256_castps256_ps128(v[k]);
+        s.high.value[k] = _mm256_extractf128_ps(v[k], 1);
+    }
+    shadeTail(out + i, count - i, s);
+}
+
+#undef QUORVELL_AVX2
+#undef QUORVELL_INLINE
+
+using SpanShader = void (*)(uint32_t*, int, const Plane (&)[4], int, int);
+
+SpanShader chooseShader()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? shadeSpanAvx2 : shadeSpanSse2;
+}
+
+const SpanShader SHADER = chooseShader();
+
+}  // namespace
+
+void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+{
+    SHADER(out, count, planes, x, y);
+}
+
+void fillPixels(uint32_t* out, size_t count, uint32_t colour, bool bypassCache)
+{
+    size_t i = 0;
+    if (bypassCache) {
+        for (; i < count && (reinterpret_cast<uintptr_t>(out + i) & 15); ++i)
+            out[i] = colour;
+        const __m128i block = _mm_set1_epi32(int(colour));
+        for (; i + 4 <= count; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), block);
+    }
+    std::fill(out + i, out + count, colour);
+}
+
+void endBypass()
+{
+    _mm_sfence();  // non-temporal stores are ordered before what follows
+}
+
+}  // namespace d3d9
