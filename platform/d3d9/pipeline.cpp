@@ -174,18 +174,6 @@ private:
     int64_t divisor_, quotient_, remainder_, stepQuotient_, stepRemainder_;
 };
 
-// Frames larger than this are written past the cache: they would not stay
-// in it until they are next read.
-const size_t CACHED_FRAME_BYTES = size_t(1) << 40;
-
-// Whole rows of a pending clear.
-void clearRows(Surface& target, int from, int to, bool bypass)
-{
-    if (from < to)
-        fillPixels(target.pixels.data() + size_t(from) * size_t(target.width),
-            size_t(to - from) * size_t(target.width), target.clearColour, bypass);
-}
-
 void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenVertex v1,
     ScreenVertex v2, const float flatColour[3])
 {
@@ -257,13 +245,10 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
         if (stepX[i] != 0)
             bound[i].emplace(rowStart[i], stepX[i] > 0 ? stepX[i] : -stepX[i], stepY[i]);
 
-    // A pending clear is written here with the triangle: black before and
-    // after each row's span, colour inside it, every pixel once.
-    const bool clearing = target.clearPending;
-    const bool bypass = clearing && target.pixels.size() * sizeof(uint32_t) > CACHED_FRAME_BYTES;
-    const size_t width = size_t(target.width);
-    if (clearing)
-        clearRows(target, 0, minY, bypass);
+    // A pending clear is written here with the triangle, each pixel once:
+    // the clear colour between one row's span and the next, which is one
+    // run in memory from the end of a span to the start of the next.
+    uint32_t* unwritten = target.clearPending ? target.pixels.data() : nullptr;
     for (int y = minY; y <= maxY; ++y) {
         int64_t first = minX, last = maxX;
         for (int i = 0; i < 3; ++i) {
@@ -277,25 +262,21 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
                 bound[i]->next();
             rowStart[i] += stepY[i];
         }
-        uint32_t* row = target.pixels.data() + size_t(y) * width;
-        if (first > last) {
-            if (clearing)
-                fillPixels(row, width, target.clearColour, bypass);
+        if (first > last)
             continue;
+        uint32_t* row = target.pixels.data() + size_t(y) * size_t(target.width);
+        if (unwritten) {
+            fillPixels(unwritten, size_t(row + first - unwritten), target.clearColour);
+            unwritten = row + last + 1;
         }
-        if (clearing)
-            fillPixels(row, size_t(first), target.clearColour, bypass);
         if (flat)
             std::fill(row + first, row + last + 1, flatPacked);
         else
             shadeSpan(row + first, int(last - first + 1), planes, int(first), y);
-        if (clearing)
-            fillPixels(row + last + 1, width - size_t(last + 1), target.clearColour, bypass);
     }
-    if (clearing) {
-        clearRows(target, maxY + 1, target.height, bypass);
-        if (bypass)
-            endBypass();
+    if (unwritten) {
+        uint32_t* end = target.pixels.data() + target.pixels.size();
+        fillPixels(unwritten, size_t(end - unwritten), target.clearColour);
         target.clearPending = false;
     }
 }
@@ -335,7 +316,7 @@ void settle(Surface& target)
     if (!target.clearPending)
         return;
     target.clearPending = false;
-    std::fill(target.pixels.begin(), target.pixels.end(), target.clearColour);
+    fillPixels(target.pixels.data(), target.pixels.size(), target.clearColour);
 }
 
 }  // namespace d3d9

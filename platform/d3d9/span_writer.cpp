@@ -1,6 +1,7 @@
 #include "span_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -82,6 +83,8 @@ QUORVELL_INLINE void shadeTail(uint32_t* out, int count, const Span& s)
         storeFirst(out + 4, shadeFour(s.high), count - 4);
 }
 
+}  // namespace
+
 void shadeSpanSse2(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
 {
     Span s = startSpan(planes, x, y);
@@ -94,6 +97,8 @@ void shadeSpanSse2(uint32_t* out, int count, const Plane (&planes)[4], int x, in
     }
     shadeTail(out + i, count - i, s);
 }
+
+namespace {
 
 #define QUORVELL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -154,22 +159,15 @@ void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
     SHADER(out, count, planes, x, y);
 }
 
-void fillPixels(uint32_t* out, size_t count, uint32_t colour, bool bypassCache)
+void fillPixels(uint32_t* out, size_t count, uint32_t colour)
 {
-    size_t i = 0;
-    if (bypassCache) {
-        for (; i < count && (reinterpret_cast<uintptr_t>(out + i) & 15); ++i)
-            out[i] = colour;
-        const __m128i block = _mm_set1_epi32(int(colour));
-        for (; i + 4 <= count; i += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), block);
-    }
-    std::fill(out + i, out + count, colour);
-}
-
-void endBypass()
-{
-    _mm_sfence();  // non-temporal stores are ordered before what follows
+    // A colour of four equal bytes, black above all, is a byte fill: the C
+    // library's is tuned to the machine (whole cache lines written without
+    // reading them first, and past the cache for large runs).
+    if (colour == (colour & 0xFFu) * 0x01010101u)
+        std::memset(out, int(colour & 0xFFu), count * sizeof(uint32_t));
+    else
+        std::fill(out, out + count, colour);
 }
 
 }  // namespace d3d9

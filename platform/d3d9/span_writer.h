@@ -14,15 +14,14 @@ struct Plane {
     double at(int x, int y) const { return dx * x + dy * y + c; }
 };
 
-// `count` pixels of `colour` from `out`. With `bypassCache`, whole aligned
-// blocks go straight to memory (non-temporal stores): for frames too large
-// to stay in the cache until they are next read; finish with endBypass().
-void fillPixels(uint32_t* out, size_t count, uint32_t colour, bool bypassCache);
-void endBypass();
+// `count` pixels of `colour` from `out`.
+void fillPixels(uint32_t* out, size_t count, uint32_t colour);
 
 // `count` pixels from (x, y) rightwards: each channel (b, g, r) over w is
 // planes[0..2], 1/w is planes[3]; each channel is their quotient, rounded
 // to the nearest integer and clamped to 0..255.
 void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y);
+// The same with SSE2 alone, whatever the CPU has, for comparing the two.
+void shadeSpanSse2(uint32_t* out, int count, const Plane (&planes)[4], int x, int y);
 
 }  // namespace d3d9

@@ -1,0 +1,114 @@
+// The rasteriser's shortcuts against their plain forms: a clear written
+// together with the next triangle gives the pixels of a clear followed by
+// the triangle, and spans shaded with the widest instructions the CPU has
+// give the pixels of the SSE2 ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pipeline.h"
+#include "span_writer.h"
+
+namespace {
+
+struct Vertex {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+
+const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+const uint32_t UNWRITTEN = 0xDEADBEEF;
+
+struct ClearCase {
+    const char* name;
+    int width, height;
+    uint32_t clearColour;
+    DWORD cullMode, shadeMode;
+    std::vector<Vertex> vertices;  // in clip space
+};
+
+d3d9::Surface unwrittenSurface(const ClearCase& c)
+{
+    d3d9::Surface s;
+    s.width = c.width;
+    s.height = c.height;
+    s.pixels.assign(size_t(c.width) * size_t(c.height), UNWRITTEN);
+    return s;
+}
+
+void draw(d3d9::Surface& target, const ClearCase& c)
+{
+    d3d9::DrawState state{IDENTITY, IDENTITY, IDENTITY, false, c.cullMode, c.shadeMode,
+        d3d9::Viewport{0, 0, c.width, c.height, 0.0f, 1.0f}};
+    d3d9::drawTriangleList(target, state, reinterpret_cast<const uint8_t*>(c.vertices.data()),
+        sizeof(Vertex), UINT(c.vertices.size() / 3));
+}
+
+TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
+{
+    const uint32_t B = 0xFF0000FF, G = 0xFF00FF00, R = 0xFFFF0000;
+    const std::vector<Vertex> turned
+        = {{0.4f, -0.5f, 0.5f, B}, {0.0f, 0.6f, 0.3f, G}, {-0.5f, -0.45f, 0.7f, R}};
+    const ClearCase cases[] = {
+        {"a triangle in the middle", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD, turned},
+        {"a colour that is no byte fill", 800, 600, 0x336699, D3DCULL_NONE, D3DSHADE_GOURAUD,
+            turned},
+        {"flat shading, an odd size", 37, 23, 0x010101, D3DCULL_NONE, D3DSHADE_FLAT, turned},
+        {"culled: the clear alone", 800, 600, 0, D3DCULL_CW, D3DSHADE_GOURAUD, turned},
+        {"no triangle left after clipping", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
+            {{0.1f, 0.1f, -1, B}, {0.2f, 0.1f, -1, G}, {0.1f, 0.2f, -1, R}}},
+        {"outside the target", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
+            {{1.5f, 1.5f, 0.5f, B}, {1.9f, 1.5f, 0.5f, G}, {1.5f, 1.9f, 0.5f, R}}},
+        {"rows from edge to edge", 64, 48, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
+            {{-1.5f, 1.5f, 0.5f, B}, {1.5f, 1.5f, 0.5f, G}, {0.0f, -0.2f, 0.5f, R}}},
+        {"cut by the near plane into more than one triangle", 800, 600, 0, D3DCULL_NONE,
+            D3DSHADE_GOURAUD,
+            {{-0.5f, -0.5f, -0.5f, B}, {0.5f, -0.5f, 0.5f, G}, {0.0f, 0.5f, 0.5f, R}}},
+        {"a second triangle over the first", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
+            {turned[0], turned[1], turned[2], {-0.2f, 0.2f, 0.5f, R}, {0.6f, 0.3f, 0.5f, G},
+                {0.1f, -0.9f, 0.5f, B}}},
+    };
+    for (const ClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d9::Surface expected = unwrittenSurface(c);
+        std::fill(expected.pixels.begin(), expected.pixels.end(), c.clearColour);
+        draw(expected, c);
+
+        d3d9::Surface fused = unwrittenSurface(c);
+        d3d9::clearLater(fused, c.clearColour);
+        draw(fused, c);
+        d3d9::settle(fused);  // a draw that wrote nothing leaves the clear to this
+        EXPECT_FALSE(fused.clearPending);
+        auto differs
+            = std::mismatch(fused.pixels.begin(), fused.pixels.end(), expected.pixels.begin());
+        if (differs.first != fused.pixels.end()) {
+            size_t at = size_t(differs.first - fused.pixels.begin());
+            ADD_FAILURE() << "at (" << at % size_t(c.width) << ", " << at / size_t(c.width)
+                          << ") expected " << std::hex << *differs.second << ", got "
+                          << *differs.first;
+        }
+    }
+}
+
+TEST(SpanShading, EveryPathGivesTheSse2Pixels)
+{
+    // Planes as a turned triangle gives them: colour over w and 1/w.
+    const d3d9::Plane planes[4] = {{0.0123, 0.0041, 12.5}, {-0.0087, 0.0213, 180.25},
+        {0.0311, -0.0102, 3.75}, {-1.7e-5, 2.3e-5, 0.0625}};
+    for (int count : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 333, 800}) {
+        for (int x : {0, 1, 6, 401}) {
+            SCOPED_TRACE(::testing::Message() << count << " pixels from x " << x);
+            std::vector<uint32_t> plain(size_t(count) + 2, UNWRITTEN), best = plain;
+            d3d9::shadeSpanSse2(plain.data() + 1, count, planes, x, 77);
+            d3d9::shadeSpan(best.data() + 1, count, planes, x, 77);
+            EXPECT_EQ(best, plain);
+            EXPECT_EQ(plain.front(), UNWRITTEN);
+            EXPECT_EQ(plain.back(), UNWRITTEN);
+            EXPECT_NE(plain[1], UNWRITTEN);
+        }
+    }
+}
+
+}  // namespace
