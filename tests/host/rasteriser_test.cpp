@@ -41,7 +41,7 @@ d3d9::Surface unwrittenSurface(const ClearCase& c)
 void draw(d3d9::Surface& target, const ClearCase& c)
 {
     d3d9::DrawState state{IDENTITY, IDENTITY, IDENTITY, false, c.cullMode, c.shadeMode,
-        d3d9::Viewport{0, 0, c.width, c.height, 0.0f, 1.0f}};
+        d3d9::Viewport{0, 0, c.width, c.height}};
     d3d9::drawTriangleList(target, state, reinterpret_cast<const uint8_t*>(c.vertices.data()),
         sizeof(Vertex), UINT(c.vertices.size() / 3));
 }
