@@ -2,6 +2,8 @@
 # Builds the program and runs it in a window on the user's desktop:
 #   scripts/run.sh          the native Linux build (SDL window)
 #   scripts/run.sh --wine   the Windows build, quorvell.exe, under Wine
+#   scripts/run.sh --dxvk   quorvell.exe under Wine on DXVK's Direct3D 9 (over
+#                           Vulkan), in a prefix of its own in build/dxvk/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,17 @@ case "${1:-}" in
     cmake --build --preset windows
     exec env WINEDEBUG=-all wine build/windows/app/quorvell.exe
     ;;
+  --dxvk)
+    scripts/install-deps.sh build windows
+    cmake --preset windows
+    cmake --build --preset windows
+    . scripts/dxvk-prefix.sh
+    dxvk_prefix build/dxvk/prefix build/dxvk/log
+    status=0
+    WINEDEBUG=-all wine build/windows/app/quorvell.exe || status=$?
+    dxvk_drew quorvell.exe
+    exit "$status"
+    ;;
   "")
     scripts/install-deps.sh build native
     cmake --preset native
@@ -24,7 +37,7 @@ case "${1:-}" in
     exec build/native/app/quorvell
     ;;
   *)
-    echo "usage: scripts/run.sh [--wine]" >&2
+    echo "usage: scripts/run.sh [--wine | --dxvk]" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 // The stand-in against a Direct3D 9 and a D3DX 9 that nobody here wrote:
-// the same renderer code runs under Wine (frame_capture.exe), and its
-// frames and matrices must match the stand-in's.
+// the same renderer code runs under Wine (frame_capture.exe), on the
+// Direct3D 9 that QUORVELL_D3D9 names (Wine's own or DXVK), and its frames
+// and matrices must match the stand-in's.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -31,8 +32,10 @@ using namespace std::chrono_literals;
 
 // What Wine produced, made once for all cases.
 struct WineOutput {
+    std::string d3d9;  // the implementation's name
     std::string folder;
     RunResult run;
+    std::string d3d9Problem;  // why the run was not on that d3d9, or ""
 };
 WineOutput* wine = nullptr;
 
@@ -44,9 +47,11 @@ public:
         session_ = startWineSession(failure);
         wine = new WineOutput;
         if (!session_) {
+            wine->d3d9 = "the Direct3D 9 asked for";
             wine->run.output = "the Wine session did not start: " + failure;
             return;
         }
+        wine->d3d9 = d3d9Name(session_->d3d9());
         wine->folder = session_->directory() + "/capture";
         std::filesystem::create_directories(wine->folder);
         std::string windowsPath = "Z:" + wine->folder;
@@ -54,14 +59,16 @@ public:
             if (c == '/')
                 c = '\\';
         wine->run = session_->run({FRAME_CAPTURE_EXE, windowsPath}, 300s);
+        wine->d3d9Problem = session_->d3d9Problem(FRAME_CAPTURE_EXE);
     }
     void TearDown() override
     {
         const char* keep = std::getenv("QUORVELL_CROSSCHECK_DIR");
         if (keep && session_) {
-            std::filesystem::create_directories(keep);
+            std::string folder = std::string(keep) + "/" + wine->d3d9;
+            std::filesystem::create_directories(folder);
             std::filesystem::copy(
-                wine->folder, keep, std::filesystem::copy_options::overwrite_existing);
+                wine->folder, folder, std::filesystem::copy_options::overwrite_existing);
         }
         delete wine;
         wine = nullptr;
@@ -96,7 +103,9 @@ float fromBits(const std::string& hex)
 void expectWineRan()
 {
     ASSERT_NE(wine, nullptr);
-    ASSERT_EQ(wine->run.exitCode, 0) << "frame_capture.exe failed: " << wine->run.output;
+    ASSERT_EQ(wine->run.exitCode, 0)
+        << "frame_capture.exe failed on " << wine->d3d9 << ": " << wine->run.output;
+    ASSERT_EQ(wine->d3d9Problem, "") << "frame_capture.exe was not drawn by " << wine->d3d9;
 }
 
 TEST(CrossCheck, MatricesMatchD3DX9Within1Ulp)
@@ -194,17 +203,17 @@ int channelDifference(uint32_t a, uint32_t b)
     return largest;
 }
 
-TEST(CrossCheck, FramesMatchWinesDirect3D9)
+TEST(CrossCheck, FramesMatchTheRealDirect3D9)
 {
     ASSERT_NO_FATAL_FAILURE(expectWineRan());
     std::map<unsigned, Image> ours = standInFrames();
-    std::string failureDir = std::string(CROSSCHECK_OUTPUT_DIR);
+    std::string failureDir = std::string(CROSSCHECK_OUTPUT_DIR) + "/" + wine->d3d9;
     long total = 0, withinOne = 0, identical = 0;
     int largest = 0;
     for (unsigned frame : crosscheck::capturedFrames()) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         auto theirs = wineFrame(frame);
-        ASSERT_TRUE(theirs) << "Wine wrote no frame " << frame;
+        ASSERT_TRUE(theirs) << wine->d3d9 << " wrote no frame " << frame;
         ASSERT_EQ(ours[frame].width, crosscheck::WIDTH);
         const Image& mine = ours[frame];
         scene::Triangle triangle = scene::at(scene::angleAfter(frame));
@@ -229,23 +238,23 @@ TEST(CrossCheck, FramesMatchWinesDirect3D9)
         total += long(mine.pixels.size());
         withinOne += frameWithin;
         largest = std::max(largest, frameLargest);
-        std::cout << "frame " << frame << ": " << frameWithin << " of " << mine.pixels.size()
-                  << " within 1, largest difference " << frameLargest << ", " << awayFromEdges
-                  << " away from the edges\n";
+        std::cout << wine->d3d9 << " frame " << frame << ": " << frameWithin << " of "
+                  << mine.pixels.size() << " within 1, largest difference " << frameLargest << ", "
+                  << awayFromEdges << " away from the edges\n";
         bool good = frameWithin >= long(mine.pixels.size() * 0.999) && awayFromEdges == 0;
-        EXPECT_TRUE(good) << "frame " << frame << " differs";
+        EXPECT_TRUE(good) << "frame " << frame << " differs on " << wine->d3d9;
         if (!good) {
             std::filesystem::create_directories(failureDir);
             std::string stem = failureDir + "/frame-" + std::to_string(frame);
             writePng(stem + "-standin.png", mine);
-            writePng(stem + "-wine.png", *theirs);
+            writePng(stem + "-" + wine->d3d9 + ".png", *theirs);
             writePng(stem + "-difference.png", difference);
         }
     }
-    std::cout << "frames: " << withinOne << " of " << total << " pixels within 1 (" << std::fixed
-              << std::setprecision(5) << 100.0 * double(withinOne) / double(total)
-              << std::defaultfloat << "%), " << identical << " identical, largest difference "
-              << largest << "\n";
+    std::cout << "frames on " << wine->d3d9 << ": " << withinOne << " of " << total
+              << " pixels within 1 (" << std::fixed << std::setprecision(5)
+              << 100.0 * double(withinOne) / double(total) << std::defaultfloat << "%), "
+              << identical << " identical, largest difference " << largest << "\n";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ namespace {
 
 const std::chrono::minutes BOOT_TIMEOUT(5);  // a fresh prefix on a slow machine
 const std::chrono::seconds SERVER_TIMEOUT(30);
+// What the package scripts/fetch-dxvk.sh pins says of itself in its log.
+const char* const DXVK_VERSION = "2.6.0";
 
 }  // namespace
 
@@ -36,8 +38,12 @@ WineSession::ServerStop::~ServerStop()
         session->directory() + "/wineserver-wait.log");
 }
 
-WineSession::WineSession()
+WineSession::WineSession(D3D9Implementation d3d9)
+    : d3d9_(d3d9)
 {
+    if (d3d9_ == D3D9Implementation::dxvk && !std::filesystem::is_regular_file(QUORVELL_DXVK_DLL))
+        throw std::runtime_error(std::string("DXVK's d3d9.dll is not at ") + QUORVELL_DXVK_DLL
+            + ": scripts/fetch-dxvk.sh fetches it (CTest runs it as dxvk_fetch)");
     xvfb_ = std::make_unique<XvfbServer>(directory() + "/xvfb.log");
     display_ = xvfb_->display();
 
@@ -55,6 +61,10 @@ WineSession::WineSession()
     if (*boot.exitCode != 0)
         throw std::runtime_error(
             "wineboot failed with " + std::to_string(*boot.exitCode) + ": " + boot.output);
+    if (d3d9_ == D3D9Implementation::dxvk)
+        std::filesystem::copy_file(QUORVELL_DXVK_DLL,
+            directory() + "/prefix/drive_c/windows/system32/d3d9.dll",
+            std::filesystem::copy_options::overwrite_existing);
 }
 
 ProcessOptions WineSession::options(const std::string& logName) const
@@ -67,8 +77,13 @@ ProcessOptions WineSession::options(const std::string& logName) const
         {"WINEDEBUG", "-all"},
         // The server's socket folder, which it never removes, goes with ours.
         {"TMPDIR", directory() + "/tmp"},
-        // No Mono or Gecko installers, no desktop menu entries.
-        {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+        // No Mono or Gecko installers, no desktop menu entries; the d3d9
+        // asked for (without "n" Wine would quietly load its builtin one).
+        {"WINEDLLOVERRIDES",
+            std::string("mscoree,mshtml=;winemenubuilder.exe=d;d3d9=")
+                + (d3d9_ == D3D9Implementation::dxvk ? "n" : "b")},
+        {"DXVK_LOG_LEVEL", "info"},
+        {"DXVK_LOG_PATH", directory()},
     };
     if (!logName.empty())
         o.outputPath = directory() + "/" + logName;
@@ -78,6 +93,7 @@ ProcessOptions WineSession::options(const std::string& logName) const
 std::unique_ptr<ChildProcess> WineSession::start(const std::vector<std::string>& arguments,
     const std::string& logName, const std::map<std::string, std::string>& environment)
 {
+    forgetDxvkLog(arguments);
     ProcessOptions o = options(logName);
     for (const auto& [key, value] : environment) {
         if (key == "WINEDLLOVERRIDES")
@@ -93,6 +109,7 @@ std::unique_ptr<ChildProcess> WineSession::start(const std::vector<std::string>&
 RunResult WineSession::run(
     const std::vector<std::string>& arguments, std::chrono::milliseconds timeout)
 {
+    forgetDxvkLog(arguments);
     std::vector<std::string> argv{"wine"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runCommand(
@@ -112,4 +129,25 @@ std::unique_ptr<WineSession> startWineSession(std::string& failure)
         failure = e.what();
         return nullptr;
     }
+}
+
+// DXVK names its log after the program: quorvell.exe writes quorvell_d3d9.log.
+std::string WineSession::dxvkLogPath(const std::string& program) const
+{
+    return directory() + "/" + std::filesystem::path(program).stem().string() + "_d3d9.log";
+}
+
+// A log left by an earlier run must not vouch for the next one.
+void WineSession::forgetDxvkLog(const std::vector<std::string>& arguments) const
+{
+    if (!arguments.empty())
+        std::filesystem::remove(dxvkLogPath(arguments.front()));
+}
+
+std::string WineSession::d3d9Problem(const std::string& program) const
+{
+    std::string log = readFile(dxvkLogPath(program));  // "" when there is none
+    if (d3d9_ == D3D9Implementation::wined3d)
+        return log.empty() ? "" : "DXVK drew, not Wine's own d3d9";
+    return dxvkLogProblem(log, DXVK_VERSION);
 }

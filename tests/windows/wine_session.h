@@ -1,6 +1,7 @@
 // A private X server and Wine prefix for the tests that run Windows builds:
 // Xvfb on a free display, a fresh 32-bit prefix with a persistent
-// wineserver, all of it ended and removed when the session goes away.
+// wineserver and the chosen Direct3D 9, all of it ended and removed when the
+// session goes away.
 #pragma once
 
 #include <chrono>
@@ -11,13 +12,14 @@
 #include <vector>
 
 #include "child_process.h"
+#include "d3d9_implementation.h"
 #include "xvfb_server.h"
 
 class WineSession {
 public:
     // Throws std::runtime_error saying what failed; whatever had been started
     // by then (X server, wineserver, folder) is ended and removed first.
-    WineSession();
+    explicit WineSession(D3D9Implementation d3d9 = d3d9UnderTest());
     ~WineSession() = default;
     WineSession(const WineSession&) = delete;
     WineSession& operator=(const WineSession&) = delete;
@@ -26,6 +28,7 @@ public:
     const std::string& directory() const { return directory_.path; }
     // The prefix's C: drive, where a case can put files for a program.
     std::string driveC() const { return directory() + "/prefix/drive_c"; }
+    D3D9Implementation d3d9() const { return d3d9_; }
 
     // Starts a Windows program; its output goes to a log in the session.
     // `environment` is added to the session's, except that WINEDLLOVERRIDES
@@ -38,8 +41,16 @@ public:
     // The text of a log in the session, or "" if there is none.
     std::string log(const std::string& logName) const;
 
+    // Why the last run of `program` (a path to a .exe) did not draw on this
+    // session's Direct3D 9, or "" when it did. On DXVK its log must name
+    // DXVK and a Vulkan device; on wined3d there must be no DXVK log. Ask
+    // once the program has made its device.
+    std::string d3d9Problem(const std::string& program) const;
+
 private:
     ProcessOptions options(const std::string& logName) const;
+    std::string dxvkLogPath(const std::string& program) const;
+    void forgetDxvkLog(const std::vector<std::string>& arguments) const;
 
     // Members in the order they are made, so that a failed constructor, like
     // the destructor, undoes them in reverse: the Wine processes first, the
@@ -62,6 +73,7 @@ private:
         const WineSession* session;
     };
 
+    D3D9Implementation d3d9_;
     Folder directory_;
     std::unique_ptr<XvfbServer> xvfb_;
     std::string display_;
@@ -70,5 +82,6 @@ private:
 };
 
 // A session for a test program's global set-up, which must not throw: null,
-// with `failure` saying why, when the session cannot start.
+// with `failure` saying why, when the session cannot start. Its Direct3D 9
+// is d3d9UnderTest()'s.
 std::unique_ptr<WineSession> startWineSession(std::string& failure);
