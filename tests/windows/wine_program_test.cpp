@@ -1,5 +1,6 @@
 // The cross-built program under Wine: its window, its picture, and how it
-// closes. One Xvfb and one prefix serve every case, since a fresh prefix
+// closes, on the Direct3D 9 that QUORVELL_D3D9 names (CTest runs this once
+// on each). One Xvfb and one prefix serve every case, since a fresh prefix
 // costs tens of seconds. Each case waits only for what it checks, so a fault
 // in the picture leaves the verdicts on the window and the close standing.
 #include <X11/keysym.h>
@@ -75,8 +76,9 @@ protected:
         if (HasFailure() && lastCapture.width) {
             if (const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR")) {
                 std::filesystem::create_directories(dir);
-                std::string path = std::string(dir) + "/wine-failed-"
-                    + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+                std::string path = std::string(dir) + "/wine-" + d3d9Name(session->d3d9())
+                    + "-failed-" + ::testing::UnitTest::GetInstance()->current_test_info()->name()
+                    + ".png";
                 writePng(path, lastCapture);
                 std::cout << "last capture written to " << path << "\n";
             }
@@ -126,6 +128,14 @@ protected:
         image = lastCapture = *shot;
     }
 
+    // Whatever drew was the session's Direct3D 9 (on DXVK: its log says so),
+    // not a fallback to another.
+    void expectDrawnByTheSessionsD3D9()
+    {
+        EXPECT_EQ(session->d3d9Problem(QUORVELL_EXE), "")
+            << "quorvell.exe did not draw on " << d3d9Name(session->d3d9());
+    }
+
     // Frames are coming: two captures a moment apart differ.
     void waitForDrawing(std::chrono::milliseconds timeout)
     {
@@ -135,8 +145,10 @@ protected:
         for (;;) {
             std::this_thread::sleep_for(200ms);
             ASSERT_NO_FATAL_FAILURE(capture(after));
-            if (countDifferingPixels(before, after) > 100)
+            if (countDifferingPixels(before, after) > 100) {
+                expectDrawnByTheSessionsD3D9();
                 return;
+            }
             ASSERT_TRUE(program->running()) << "the program stopped drawing: " << ending();
             ASSERT_LT(Clock::now(), deadline)
                 << "the picture stood still for " << seconds(timeout)
@@ -166,6 +178,9 @@ protected:
         auto code = program->waitFor(EXIT_TIMEOUT);
         ASSERT_TRUE(code) << "still running " << seconds(EXIT_TIMEOUT) << " s after the close";
         EXPECT_EQ(*code, 0) << ending();
+        // A program that ends with 0 had set up its device before it read the close.
+        if (*code == 0)
+            expectDrawnByTheSessionsD3D9();
     }
 
     RunResult probe(const std::vector<std::string>& arguments)
@@ -231,7 +246,7 @@ TEST_F(RunningProgram, ShowsTheTriangleOnBlackAndSpins)
     ASSERT_NO_FATAL_FAILURE(waitForFaceOn(200, image));
     if (const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR")) {
         std::filesystem::create_directories(dir);
-        writePng(std::string(dir) + "/wine.png", image);
+        writePng(std::string(dir) + "/" + d3d9Name(session->d3d9()) + ".png", image);
     }
     ColourSummary s = summarizeColours(image);
     SCOPED_TRACE(describeColours(s));
