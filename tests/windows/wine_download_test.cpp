@@ -1,6 +1,7 @@
-// The download as a user gets it, under Wine: unpacked into a folder whose
-// path has spaces and letters outside ASCII and run from there; and run where
-// D3DX 9 is missing, where it must not start at all.
+// The download as a user gets it, under Wine (on the Direct3D 9 that
+// QUORVELL_D3D9 names): unpacked into a folder whose path has spaces and
+// letters outside ASCII and run from there; and run where D3DX 9 is missing,
+// where it must not start at all.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -80,6 +81,8 @@ TEST_F(DownloadUnderWine, RunsFromAFolderWithSpacesAndAccentsAndClosesWithZero)
         << "no triangle: " << seen.red.count << " red, " << seen.green.count << " green, "
         << seen.blue.count << " blue pixels in the last capture";
     EXPECT_GT(seen.black.count, seen.total / 2) << "the background is not black";
+    EXPECT_EQ(session->d3d9Problem(PROGRAM), "")
+        << "the download did not draw on " << d3d9Name(session->d3d9());
 
     display->sendDeleteRequest(*window);
     auto code = program->waitFor(EXIT_TIMEOUT);

@@ -132,9 +132,11 @@ std::unique_ptr<WineSession> startWineSession(std::string& failure)
 }
 
 // DXVK names its log after the program: quorvell.exe writes quorvell_d3d9.log.
+// The program may be named by a Unix or a Windows path.
 std::string WineSession::dxvkLogPath(const std::string& program) const
 {
-    return directory() + "/" + std::filesystem::path(program).stem().string() + "_d3d9.log";
+    std::string name = program.substr(program.find_last_of("/\\") + 1);
+    return directory() + "/" + name.substr(0, name.rfind('.')) + "_d3d9.log";
 }
 
 // A log left by an earlier run must not vouch for the next one.
