@@ -1,11 +1,14 @@
 #include "device.h"
 
 #include <algorithm>
+#include <new>
 
 #include "d3d9_control.h"
+#include "device_limits.h"
 #include "device_window.h"
 #include "direct3d9.h"
 #include "faults.h"
+#include "presentation.h"
 #include "vertex_buffer.h"
 
 namespace d3d9 {
@@ -24,6 +27,29 @@ UINT vertexSize(DWORD fvf)
 std::string hr(HRESULT value)
 {
     return trace::hex(uint32_t(value));
+}
+
+// Whether the device draws `value` of render state `state` as documented:
+// only these states and values are provided, and anything else is refused
+// rather than taken and ignored.
+bool provided(D3DRENDERSTATETYPE state, DWORD value)
+{
+    switch (state) {
+    case D3DRS_ZENABLE: return value == FALSE;  // there is no depth buffer
+    case D3DRS_FILLMODE: return value == D3DFILL_SOLID;
+    case D3DRS_SHADEMODE: return value == D3DSHADE_FLAT || value == D3DSHADE_GOURAUD;
+    case D3DRS_CULLMODE: return value >= D3DCULL_NONE && value <= D3DCULL_CCW;
+    case D3DRS_LIGHTING: return true;  // any non-zero value is TRUE
+    default: return false;
+    }
+}
+
+// A clear rectangle's span [low, high) on one axis of a target `size` long,
+// clamped without arithmetic on the caller's values.
+void clampSpan(LONG low, LONG high, int size, int& from, int& to)
+{
+    from = low < 0 ? 0 : (low > size ? size : int(low));
+    to = high < from ? from : (high > size ? size : int(high));
 }
 
 }  // namespace
@@ -57,6 +83,9 @@ Device::Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& para
     , window_(window)
     , parameters_(parameters)
 {
+    allocateBuffers(parameters);
+    // Only once nothing can fail any more: a failed allocation leaves the
+    // Direct3D object as it was.
     parent_->retain();
     resetState();
 }
@@ -68,15 +97,21 @@ Device::~Device()
     parent_->releaseHeld();
 }
 
+void Device::allocateBuffers(const D3DPRESENT_PARAMETERS& parameters)
+{
+    Surface back;
+    back.width = int(parameters.BackBufferWidth);
+    back.height = int(parameters.BackBufferHeight);
+    back.pixels.assign(size_t(back.width) * size_t(back.height), 0u);
+    std::vector<std::vector<uint32_t>> chain;
+    if (parameters.SwapEffect == D3DSWAPEFFECT_FLIP)
+        chain.assign(parameters.BackBufferCount, back.pixels);
+    backBuffer_ = std::move(back);
+    flipChain_ = std::move(chain);
+}
+
 void Device::resetState()
 {
-    backBuffer_.width = int(parameters_.BackBufferWidth);
-    backBuffer_.height = int(parameters_.BackBufferHeight);
-    backBuffer_.pixels.assign(size_t(backBuffer_.width) * backBuffer_.height, 0u);
-    backBuffer_.clearPending = false;
-    flipChain_.clear();
-    if (parameters_.SwapEffect == D3DSWAPEFFECT_FLIP)
-        flipChain_.assign(parameters_.BackBufferCount, backBuffer_.pixels);
     renderStates_.fill(0);
     renderStates_[D3DRS_ZENABLE] = 0;  // no depth buffer
     renderStates_[D3DRS_FILLMODE] = D3DFILL_SOLID;
@@ -125,20 +160,37 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
 {
     BEGIN_CALL(traceName() + ".Reset", formatParameters(parameters));
     HRESULT result = D3D_OK;
-    if (lost_ && lostChecksLeft_)
-        result = D3DERR_DEVICELOST;  // the loss has not ended yet
-    else if (!parameters || !parameters->Windowed || parameters->EnableAutoDepthStencil)
+    if (!parameters)
         result = D3DERR_INVALIDCALL;
-    if (result == D3D_OK) {
-        // Everything but managed resources starts again from the defaults.
-        if (!parameters->BackBufferCount)
-            parameters->BackBufferCount = 1;
-        parameters_ = *parameters;
-        resetState();
-        lost_ = false;
-    }
+    else if (lost_ && lostChecksLeft_)
+        result = D3DERR_DEVICELOST;  // the loss has not ended yet
+    else
+        result = resetChecked(*parameters);
     TRACE_RESULT(line, hr(result));
     return result;
+}
+
+HRESULT Device::resetChecked(D3DPRESENT_PARAMETERS& parameters)
+{
+    // Direct3D refuses to reset while a D3DPOOL_DEFAULT resource is alive.
+    if (*defaultPoolBuffers_)
+        return D3DERR_INVALIDCALL;
+    HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : window_;
+    D3DPRESENT_PARAMETERS accepted = parameters;
+    if (HRESULT refused = acceptParameters(window, accepted))
+        return refused;
+    try {
+        allocateBuffers(accepted);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    // Everything but managed resources starts again from the defaults.
+    parameters = accepted;
+    parameters_ = accepted;
+    window_ = window;
+    resetState();
+    lost_ = false;
+    return D3D_OK;
 }
 
 HRESULT Device::Present(
@@ -186,8 +238,18 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
     if (!buffer || shared || length == 0 || pool > D3DPOOL_SYSTEMMEM
         || (fvf && length < vertexSize(fvf)))
         result = D3DERR_INVALIDCALL;
+    else if (result == D3D_OK && length > MAX_VERTEX_BUFFER_LENGTH)
+        result = D3DERR_OUTOFVIDEOMEMORY;
     if (buffer)
-        *buffer = result == D3D_OK ? new VertexBuffer(length) : nullptr;
+        *buffer = nullptr;
+    if (result == D3D_OK) {
+        try {
+            *buffer
+                = new VertexBuffer(length, pool == D3DPOOL_DEFAULT ? defaultPoolBuffers_ : nullptr);
+        } catch (const std::bad_alloc&) {
+            result = E_OUTOFMEMORY;
+        }
+    }
     TRACE_RESULT(line, hr(result) + " " + nameOf(buffer ? asVertexBuffer(*buffer) : nullptr));
     return result;
 }
@@ -228,12 +290,12 @@ HRESULT Device::Clear(
         } else {
             settle(backBuffer_);
             for (DWORD i = 0; i < count; ++i) {
-                int x1 = std::max(0, int(rects[i].x1)), y1 = std::max(0, int(rects[i].y1));
-                int x2 = std::min(backBuffer_.width, int(rects[i].x2));
-                int y2 = std::min(backBuffer_.height, int(rects[i].y2));
+                int x1, x2, y1, y2;
+                clampSpan(rects[i].x1, rects[i].x2, backBuffer_.width, x1, x2);
+                clampSpan(rects[i].y1, rects[i].y2, backBuffer_.height, y1, y2);
                 for (int y = y1; y < y2; ++y)
                     std::fill_n(backBuffer_.pixels.data() + size_t(y) * backBuffer_.width + x1,
-                        std::max(0, x2 - x1), colour);
+                        x2 - x1, colour);
             }
         }
     }
@@ -266,7 +328,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     BEGIN_CALL(traceName() + ".SetRenderState", state, value);
-    HRESULT result = unsigned(state) < renderStates_.size() ? D3D_OK : D3DERR_INVALIDCALL;
+    HRESULT result = provided(state, value) ? D3D_OK : D3DERR_INVALIDCALL;
     if (result == D3D_OK)
         renderStates_[state] = value;
     TRACE_RESULT(line, hr(result));
@@ -276,7 +338,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 // Not traced, and no faults: the program never asks, only tests do.
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
-    if (!value || unsigned(state) >= renderStates_.size())
+    if (!value || state >= renderStates_.size() || !provided(state, renderStates_[state]))
         return D3DERR_INVALIDCALL;
     *value = renderStates_[state];
     return D3D_OK;
@@ -287,10 +349,13 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     BEGIN_CALL(traceName() + ".DrawPrimitive", type, startVertex, count);
     HRESULT result = D3D_OK;
     UINT size = vertexSize(fvf_);
+    // At most 2^32 + 3 * 0x555555 vertices of at most MAX_STREAM_STRIDE
+    // bytes each: far from wrapping 64 bits.
+    static_assert(MAX_STREAM_STRIDE <= 0xFFFFu && MAX_PRIMITIVE_COUNT <= 0xFFFFFFu);
     uint64_t end
         = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) * streamStride_;
-    if (!inScene_ || !stream_ || !count || streamStride_ < size || !size
-        || end > stream_->bytes().size()) {
+    if (!inScene_ || !stream_ || !count || count > MAX_PRIMITIVE_COUNT || streamStride_ < size
+        || !size || end > stream_->bytes().size()) {
         result = D3DERR_INVALIDCALL;
     } else if (type != D3DPT_TRIANGLELIST || fvf_ != SUPPORTED_FVF) {
         result = E_NOTIMPL;  // nothing else is drawn by this device
@@ -320,7 +385,8 @@ HRESULT Device::SetStreamSource(
     VertexBuffer* ours = buffer ? asVertexBuffer(buffer) : nullptr;
     BEGIN_CALL(traceName() + ".SetStreamSource", stream, nameOf(ours), offset, stride);
     HRESULT result = D3D_OK;
-    if (stream != 0 || (buffer && !ours) || (ours && offset >= ours->bytes().size() && offset)) {
+    if (stream != 0 || (buffer && !ours) || stride > MAX_STREAM_STRIDE
+        || (ours && offset >= ours->bytes().size() && offset)) {
         result = D3DERR_INVALIDCALL;
     } else {
         // The binding holds a reference on the buffer, taken before the old

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "com_object.h"
@@ -45,6 +46,10 @@ public:
 
 private:
     void resetState();
+    HRESULT resetChecked(D3DPRESENT_PARAMETERS& parameters);
+    // Black buffers for the swap chain `parameters` asks for, in place of
+    // the old ones only if all could be had; throws std::bad_alloc.
+    void allocateBuffers(const D3DPRESENT_PARAMETERS& parameters);
     D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE state);
     // The failure injected into calls of device frame `frame`, or D3D_OK.
     HRESULT injected(unsigned frame) const;
@@ -57,6 +62,9 @@ private:
     // become the back buffer, the front buffer last; empty otherwise.
     std::vector<std::vector<uint32_t>> flipChain_;
     std::array<DWORD, 256> renderStates_;
+    // D3DPOOL_DEFAULT buffers alive; each holds this count, which may outlive
+    // the device.
+    std::shared_ptr<unsigned> defaultPoolBuffers_ = std::make_shared<unsigned>(0);
     D3DMATRIX world_, view_, projection_;
     DWORD fvf_ = 0;
     VertexBuffer* stream_ = nullptr;  // holds a reference while bound

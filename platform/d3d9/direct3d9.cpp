@@ -1,9 +1,12 @@
 // The Direct3D object: what it accepts for a device, and the device it makes.
 #include "direct3d9.h"
 
+#include <new>
+
 #include "device.h"
 #include "device_window.h"
 #include "faults.h"
+#include "presentation.h"
 
 namespace d3d9 {
 
@@ -11,27 +14,6 @@ namespace {
 
 const DWORD VERTEX_PROCESSING = D3DCREATE_SOFTWARE_VERTEXPROCESSING
     | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
-
-// Whether Direct3D 9 accepts these presentation parameters for a windowed
-// device; the checks Direct3D makes that matter to a caller.
-HRESULT checkParameters(const D3DPRESENT_PARAMETERS& p)
-{
-    if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY)
-        return D3DERR_INVALIDCALL;
-    if (p.BackBufferCount > 3)
-        return D3DERR_INVALIDCALL;
-    if (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1)
-        return D3DERR_INVALIDCALL;  // a copy chain has one back buffer
-    if (!p.Windowed || p.EnableAutoDepthStencil || p.MultiSampleType != D3DMULTISAMPLE_NONE)
-        return D3DERR_NOTAVAILABLE;  // full screen and depth buffers are not provided
-    if (p.BackBufferFormat != D3DFMT_X8R8G8B8 && p.BackBufferFormat != D3DFMT_UNKNOWN)
-        return D3DERR_NOTAVAILABLE;
-    if (p.PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT
-        && p.PresentationInterval != D3DPRESENT_INTERVAL_ONE
-        && p.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
-        return D3DERR_INVALIDCALL;
-    return D3D_OK;
-}
 
 }  // namespace
 
@@ -49,6 +31,7 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
     HRESULT hr = D3D_OK;
     HWND window = parameters && parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
     DWORD processing = behaviour & VERTEX_PROCESSING;
+    D3DPRESENT_PARAMETERS accepted = parameters ? *parameters : D3DPRESENT_PARAMETERS{};
     if (!device || !parameters || !window || !IsWindow(window) || (processing & (processing - 1))
         || !processing)
         hr = D3DERR_INVALIDCALL;
@@ -59,24 +42,18 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
     else if (faults().createDevice != D3D_OK)
         hr = faults().createDevice;
     else
-        hr = checkParameters(*parameters);
+        hr = acceptParameters(window, accepted);
 
     if (device)
         *device = nullptr;
     if (hr == D3D_OK) {
-        // A windowed device takes a zero back-buffer size from the client
-        // area and reports what it chose, as Direct3D does.
-        RECT client;
-        GetClientRect(window, &client);
-        if (!parameters->BackBufferWidth)
-            parameters->BackBufferWidth = UINT(client.right > 0 ? client.right : 1);
-        if (!parameters->BackBufferHeight)
-            parameters->BackBufferHeight = UINT(client.bottom > 0 ? client.bottom : 1);
-        if (parameters->BackBufferFormat == D3DFMT_UNKNOWN)
-            parameters->BackBufferFormat = D3DFMT_X8R8G8B8;
-        if (!parameters->BackBufferCount)
-            parameters->BackBufferCount = 1;
-        *device = new Device(this, window, *parameters);
+        try {
+            *device = new Device(this, window, accepted);
+            // A windowed device reports the size and format it chose.
+            *parameters = accepted;
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        }
     }
     TRACE_RESULT(line,
         trace::hex(uint32_t(hr)) + " " + nameOf(device ? static_cast<Device*>(*device) : nullptr));

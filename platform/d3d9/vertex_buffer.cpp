@@ -4,10 +4,19 @@
 
 namespace d3d9 {
 
-VertexBuffer::VertexBuffer(UINT length)
+VertexBuffer::VertexBuffer(UINT length, std::shared_ptr<unsigned> defaultPoolCount)
     : ComObject("IDirect3DVertexBuffer9", nextSerial(Kind::VertexBuffer))
     , bytes_(length)
+    , defaultPoolCount_(std::move(defaultPoolCount))
 {
+    if (defaultPoolCount_)
+        ++*defaultPoolCount_;
+}
+
+VertexBuffer::~VertexBuffer()
+{
+    if (defaultPoolCount_)
+        --*defaultPoolCount_;
 }
 
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "com_object.h"
@@ -11,8 +12,11 @@ namespace d3d9 {
 
 class VertexBuffer final : public ComObject<IDirect3DVertexBuffer9> {
 public:
-    // Usage, format and pool change nothing for a buffer in system memory.
-    explicit VertexBuffer(UINT length);
+    // Usage, format and pool change nothing for a buffer in system memory,
+    // but a buffer in D3DPOOL_DEFAULT counts itself in `defaultPoolCount`
+    // (its device's) while it lives. Throws std::bad_alloc.
+    VertexBuffer(UINT length, std::shared_ptr<unsigned> defaultPoolCount);
+    ~VertexBuffer() override;
 
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
@@ -21,6 +25,7 @@ public:
 
 private:
     std::vector<uint8_t> bytes_;
+    std::shared_ptr<unsigned> defaultPoolCount_;
     bool locked_ = false;
 };
 

@@ -180,6 +180,7 @@ struct CREATESTRUCTA {
 
 #define S_OK ((HRESULT)0)
 #define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 

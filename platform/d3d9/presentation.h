@@ -1,0 +1,15 @@
+// The presentation parameters a windowed device accepts: one check for
+// CreateDevice and Reset alike, so that neither takes what the other refuses.
+#pragma once
+
+#include <d3d9.h>
+
+namespace d3d9 {
+
+// D3D_OK if a device presenting into `window` can be made as `p` asks, and
+// `p` completed as Direct3D completes it: a zero width or height from the
+// window's client area, an unknown format as the desktop's X8R8G8B8, no
+// back-buffer count as 1. On failure `p` is left as it was.
+HRESULT acceptParameters(HWND window, D3DPRESENT_PARAMETERS& p);
+
+}  // namespace d3d9
