@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-#   scripts/install-deps.sh build|windows|native|bench ...
+#   scripts/install-deps.sh build|windows|native|tests|bench|fuzz ...
 set -euo pipefail
 
 packages=()
@@ -13,6 +13,7 @@ for group in "$@"; do
     native) packages+=(libsdl2-dev) ;;
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
+    fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows build and its download
-# under Wine, the host tests, the cross-check against Wine, and the host
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under Wine, the host tests, the cross-check against Wine, the host tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz
+# target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,4 +18,5 @@ cmake --build --preset asan
 status=0
 ctest --preset asan -j "$(nproc)" || status=$?
 ctest --preset host "$@" || status=$?
+scripts/fuzz.sh 60 || status=$?
 exit "$status"

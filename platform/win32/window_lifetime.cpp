@@ -11,6 +11,17 @@ using namespace win32;
 
 namespace {
 
+// As Windows keeps a window within its largest tracking size and its
+// coordinates within 16 bits, so that no size or position a caller passes
+// can overflow what is worked out from it.
+const int MAX_WINDOW_EXTENT = 8192;
+const int MAX_WINDOW_POSITION = 32767;
+
+int clampedExtent(int extent)
+{
+    return std::clamp(extent, 0, MAX_WINDOW_EXTENT);
+}
+
 void clientFromOuter(WindowRecord& w)
 {
     w.clientWidth = std::max(0, int(w.outer.right - w.outer.left) - 2 * FRAME_WIDTH);
@@ -53,7 +64,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->serial = serial;
     w->procedure = cls->second.procedure;
     w->title = windowName ? windowName : "";
-    w->outer = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+    x = std::clamp(x, -MAX_WINDOW_POSITION, MAX_WINDOW_POSITION);
+    y = std::clamp(y, -MAX_WINDOW_POSITION, MAX_WINDOW_POSITION);
+    w->outer = RECT{x, y, x + clampedExtent(width), y + clampedExtent(height)};
     clientFromOuter(*w);
     system.windows[handle] = std::move(record);
 

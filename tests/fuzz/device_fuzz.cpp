@@ -1,0 +1,644 @@
+// Any program of window, Direct3D 9 device, vertex-buffer and D3DX calls,
+// with any arguments in any order, decoded from the fuzzer's input. Each
+// result is checked against what the calls document (a refusal where the
+// arguments are wrong, outputs that hold what they say), every byte a lock
+// hands out is written, and when the input ends every reference the program
+// holds is released and no object may be left alive.
+#include <d3d9.h>
+#include <d3dx9.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "call_trace.h"
+#include "d3d9_control.h"
+#include "device_limits.h"
+#include "fuzz_input.h"
+#include "reset_to_process_start.h"
+
+namespace {
+
+void check(bool ok, const char* what, HRESULT hr = 0)
+{
+    if (!ok) {
+        std::fprintf(stderr, "device_fuzz: %s (HRESULT 0x%08X)\n", what, unsigned(hr));
+        std::abort();
+    }
+}
+
+bool oneOf(HRESULT hr, std::initializer_list<HRESULT> allowed)
+{
+    for (HRESULT a : allowed)
+        if (hr == a)
+            return true;
+    return false;
+}
+
+// An object and the references this program holds on it.
+template <typename T> struct Held {
+    T* object;
+    ULONG references;
+};
+
+struct BufferRecord {
+    IDirect3DVertexBuffer9* object;
+    ULONG references;
+    unsigned id;
+    UINT length;
+    bool locked;
+    bool defaultPool;
+    unsigned deviceId;  // the device it was made on
+};
+
+struct DeviceRecord {
+    IDirect3DDevice9* object;
+    ULONG references;
+    unsigned id;
+    IDirect3D9* parent;  // alive while the device is
+    HWND window;
+    bool inScene;
+    unsigned streamId;  // the bound buffer's, 0 for none
+    UINT offset, stride;
+    // A buffer bound here that the program no longer holds: it lives on,
+    // and what it is no longer known.
+    bool untracked;
+};
+
+bool sameParameters(const D3DPRESENT_PARAMETERS& a, const D3DPRESENT_PARAMETERS& b)
+{
+    return a.BackBufferWidth == b.BackBufferWidth && a.BackBufferHeight == b.BackBufferHeight
+        && a.BackBufferFormat == b.BackBufferFormat && a.BackBufferCount == b.BackBufferCount
+        && a.MultiSampleType == b.MultiSampleType && a.MultiSampleQuality == b.MultiSampleQuality
+        && a.SwapEffect == b.SwapEffect && a.hDeviceWindow == b.hDeviceWindow
+        && a.Windowed == b.Windowed && a.EnableAutoDepthStencil == b.EnableAutoDepthStencil
+        && a.AutoDepthStencilFormat == b.AutoDepthStencilFormat && a.Flags == b.Flags
+        && a.FullScreen_RefreshRateInHz == b.FullScreen_RefreshRateInHz
+        && a.PresentationInterval == b.PresentationInterval;
+}
+
+const size_t MAX_OBJECTS = 2;  // of each kind, to bound the memory an input can take
+
+class Program {
+public:
+    explicit Program(FuzzInput& in)
+        : in_(in)
+    {
+    }
+
+    void run()
+    {
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "DeviceFuzz";
+        check(RegisterClassExA(&wc) != 0, "RegisterClassExA");
+        for (int step = 0; step < 64 && !in_.empty(); ++step)
+            call(in_.choose(26));
+        end();
+    }
+
+private:
+    HWND window()
+    {
+        size_t pick = in_.choose(windows_.size() + 2);
+        if (pick < windows_.size())
+            return windows_[pick];
+        return pick == windows_.size() ? nullptr : reinterpret_cast<HWND>(uintptr_t(in_.dword()));
+    }
+    DeviceRecord* device()
+    {
+        return devices_.empty() ? nullptr : &devices_[in_.choose(devices_.size())];
+    }
+    BufferRecord* buffer()
+    {
+        return buffers_.empty() ? nullptr : &buffers_[in_.choose(buffers_.size())];
+    }
+
+    D3DPRESENT_PARAMETERS parameters()
+    {
+        D3DPRESENT_PARAMETERS p = {};
+        p.BackBufferWidth = in_.dword({800, 0, 8192, 8193, 2000000});
+        p.BackBufferHeight = in_.dword({600, 0, 1, 8192, 65536});
+        p.BackBufferFormat = D3DFORMAT(in_.dword({22, 21, 0, 23}));
+        p.BackBufferCount = in_.dword({0, 1, 3, 4});
+        p.MultiSampleType = D3DMULTISAMPLE_TYPE(in_.dword({0}));
+        p.MultiSampleQuality = in_.dword({0});
+        p.SwapEffect = D3DSWAPEFFECT(in_.dword({1, 3, 2, 4}));
+        p.hDeviceWindow = window();
+        p.Windowed = BOOL(in_.dword({1, 0}));
+        p.EnableAutoDepthStencil = BOOL(in_.dword({0}));
+        p.AutoDepthStencilFormat = D3DFORMAT(in_.dword({0}));
+        p.Flags = in_.dword({0});
+        p.FullScreen_RefreshRateInHz = in_.dword({0});
+        p.PresentationInterval = in_.dword({0, 1, 0x80000000, 5});
+        return p;
+    }
+
+    D3DMATRIX matrix()
+    {
+        D3DMATRIX m;
+        for (auto& row : m.m)
+            for (float& v : row)
+                v = in_.real();
+        return m;
+    }
+
+    void call(size_t which)
+    {
+        switch (which) {
+        case 0: return createWindow();
+        case 1:
+            if (!windows_.empty())
+                DestroyWindow(windows_[in_.choose(windows_.size())]);
+            return;
+        case 2: ShowWindow(window(), in_.integer({SW_SHOWNORMAL, SW_MINIMIZE, SW_HIDE})); return;
+        case 3: return pumpMessages();
+        case 4: return createDirect3D();
+        case 5: return createDevice();
+        case 6: return reset();
+        case 7: return present();
+        case 8: return createVertexBuffer();
+        case 9: return lock();
+        case 10: return unlock();
+        case 11: return scene();
+        case 12: return clear();
+        case 13: return setTransform();
+        case 14: return renderState();
+        case 15: return drawPrimitive();
+        case 16:
+            if (DeviceRecord* d = device())
+                check(d->object->SetFVF(in_.dword({0x42, 0, 0x2, 0x40})) == D3D_OK, "SetFVF");
+            return;
+        case 17: return setStreamSource();
+        case 18: return addRefOrRelease();
+        case 19:
+            if (DeviceRecord* d = device()) {
+                HRESULT hr = d->object->TestCooperativeLevel();
+                check(oneOf(hr, {D3D_OK, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET}),
+                    "TestCooperativeLevel's result", hr);
+            }
+            return;
+        case 20: d3d9::loseDevice(in_.dword({1, 2, 3}), in_.dword({0, 1, 2})); return;
+        case 21:
+            if (trace::recording)
+                trace::stop();
+            else
+                trace::start();
+            return;
+        default: return d3dx(which - 22);
+        }
+    }
+
+    void createWindow()
+    {
+        if (windows_.size() >= MAX_OBJECTS)
+            return;
+        int x = in_.integer({0, 100}), y = in_.integer({0, 100});
+        int w = in_.integer({808, 0, 1, 200}), h = in_.integer({627, 0, 1, 200});
+        HWND made = CreateWindowExA(in_.dword({0}), "DeviceFuzz", "fuzz",
+            in_.dword({WS_OVERLAPPEDWINDOW}), x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+        check(made != nullptr, "CreateWindowExA of a registered class");
+        ShowWindow(made, SW_SHOWNORMAL);
+        windows_.push_back(made);
+    }
+
+    void pumpMessages()
+    {
+        MSG msg;
+        for (int n = 0; n < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+    void createDirect3D()
+    {
+        if (direct3Ds_.size() >= MAX_OBJECTS)
+            return;
+        UINT version = in_.dword({D3D_SDK_VERSION});
+        IDirect3D9* made = Direct3DCreate9(version);
+        check((made != nullptr) == (version == D3D_SDK_VERSION), "Direct3DCreate9 of the version");
+        if (made)
+            direct3Ds_.push_back({made, 1});
+    }
+
+    // What a CreateDevice must answer with these arguments, when it is clear.
+    static void checkCreated(HRESULT hr, const D3DPRESENT_PARAMETERS& asked,
+        const D3DPRESENT_PARAMETERS& after, IDirect3DDevice9* made)
+    {
+        check(oneOf(hr,
+                  {D3D_OK, D3DERR_INVALIDCALL, D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY,
+                      E_OUTOFMEMORY}),
+            "CreateDevice's result", hr);
+        check(
+            (made != nullptr) == (hr == D3D_OK), "a device exactly when CreateDevice succeeds", hr);
+        if (asked.BackBufferWidth > d3d9::MAX_BACK_BUFFER_SIZE
+            || asked.BackBufferHeight > d3d9::MAX_BACK_BUFFER_SIZE || asked.BackBufferCount > 3
+            || !asked.Windowed)
+            check(FAILED(hr), "CreateDevice refuses a size, count or mode beyond the device's", hr);
+        if (hr == D3D_OK) {
+            check(after.BackBufferWidth >= 1 && after.BackBufferWidth <= d3d9::MAX_BACK_BUFFER_SIZE
+                    && after.BackBufferHeight >= 1
+                    && after.BackBufferHeight <= d3d9::MAX_BACK_BUFFER_SIZE,
+                "the size a device reports");
+            check(after.BackBufferFormat == D3DFMT_X8R8G8B8
+                    || after.BackBufferFormat == D3DFMT_A8R8G8B8,
+                "the format a device reports");
+            check(after.BackBufferCount >= 1 && after.BackBufferCount <= 3,
+                "the count a device reports");
+        } else {
+            check(sameParameters(asked, after), "a refused CreateDevice changes nothing");
+        }
+    }
+
+    void createDevice()
+    {
+        if (devices_.size() >= MAX_OBJECTS)
+            return;
+        IDirect3D9* d3d
+            = direct3Ds_.empty() ? nullptr : direct3Ds_[in_.choose(direct3Ds_.size())].object;
+        if (!d3d)
+            return;
+        UINT adapter = in_.dword({0});
+        D3DDEVTYPE type = D3DDEVTYPE(in_.dword({1, 2}));
+        HWND focus = window();
+        DWORD flags = in_.dword({D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0x40, 0x60});
+        D3DPRESENT_PARAMETERS asked = parameters(), after = asked;
+        bool nullParameters = in_.byte() == 0, nullResult = in_.byte() == 0;
+        IDirect3DDevice9* made = reinterpret_cast<IDirect3DDevice9*>(8);
+        HRESULT hr = d3d->CreateDevice(adapter, type, focus, flags,
+            nullParameters ? nullptr : &after, nullResult ? nullptr : &made);
+        if (nullParameters || nullResult) {
+            check(hr == D3DERR_INVALIDCALL, "CreateDevice without parameters or result", hr);
+            if (!nullResult)
+                check(made == nullptr, "a refused CreateDevice returns no device");
+            return;
+        }
+        checkCreated(hr, asked, after, made);
+        if (made)
+            devices_.push_back({made, 1, ++serial_, d3d,
+                after.hDeviceWindow ? after.hDeviceWindow : focus, false, 0, 0, 0, false});
+    }
+
+    void reset()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        if (in_.byte() == 0) {
+            check(d->object->Reset(nullptr) == D3DERR_INVALIDCALL, "Reset without parameters");
+            return;
+        }
+        D3DPRESENT_PARAMETERS asked = parameters(), after = asked;
+        HRESULT hr = d->object->Reset(&after);
+        check(oneOf(hr,
+                  {D3D_OK, D3DERR_INVALIDCALL, D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY,
+                      E_OUTOFMEMORY, D3DERR_DEVICELOST}),
+            "Reset's result", hr);
+        if (hr == D3DERR_DEVICELOST)
+            return;
+        bool defaultPoolAlive = false, unknown = false;
+        for (const BufferRecord& b : buffers_)
+            defaultPoolAlive |= b.defaultPool && b.deviceId == d->id;
+        for (const DeviceRecord& other : devices_)
+            unknown |= other.untracked;
+        if (defaultPoolAlive)
+            check(hr == D3DERR_INVALIDCALL, "Reset while a D3DPOOL_DEFAULT buffer is alive", hr);
+        if (defaultPoolAlive || unknown)
+            return;
+        // Reset validates as CreateDevice does: the same request to a new
+        // device on the same window gets the same answer.
+        D3DPRESENT_PARAMETERS again = asked;
+        IDirect3DDevice9* other = nullptr;
+        HRESULT created = d->parent->CreateDevice(
+            0, D3DDEVTYPE_HAL, d->window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &again, &other);
+        if (other)
+            check(other->Release() == 0, "the comparison device's last Release");
+        if (created != E_OUTOFMEMORY && hr != E_OUTOFMEMORY) {
+            check(hr == created, "Reset answers as CreateDevice does", hr);
+            check(sameParameters(after, again),
+                "Reset completes the parameters as CreateDevice does");
+        }
+        if (hr == D3D_OK) {
+            if (asked.hDeviceWindow)
+                d->window = asked.hDeviceWindow;
+            d->inScene = false;
+            d->streamId = 0;
+            d->untracked = false;
+        }
+    }
+
+    void present()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        RECT rect = {in_.integer(), in_.integer(), in_.integer(), in_.integer()};
+        bool withRect = in_.byte() == 0;
+        HRESULT hr = d->object->Present(withRect ? &rect : nullptr, nullptr, window(), nullptr);
+        check(oneOf(hr, {D3D_OK, D3DERR_DEVICELOST, D3DERR_INVALIDCALL, E_NOTIMPL}),
+            "Present's result", hr);
+    }
+
+    void createVertexBuffer()
+    {
+        DeviceRecord* d = device();
+        if (!d || buffers_.size() >= MAX_OBJECTS)
+            return;
+        UINT length = in_.dword({48, 16, 15, 0x1000, d3d9::MAX_VERTEX_BUFFER_LENGTH,
+            d3d9::MAX_VERTEX_BUFFER_LENGTH + 1});
+        DWORD usage = in_.dword({0});
+        DWORD fvf = in_.dword({0x42, 0});
+        D3DPOOL pool = D3DPOOL(in_.dword({1, 0, 2, 3}));
+        bool nullResult = in_.byte() == 0;
+        IDirect3DVertexBuffer9* made = reinterpret_cast<IDirect3DVertexBuffer9*>(8);
+        HRESULT hr = d->object->CreateVertexBuffer(
+            length, usage, fvf, pool, nullResult ? nullptr : &made, nullptr);
+        check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL, D3DERR_OUTOFVIDEOMEMORY, E_OUTOFMEMORY}),
+            "CreateVertexBuffer's result", hr);
+        if (nullResult || length == 0 || length > d3d9::MAX_VERTEX_BUFFER_LENGTH)
+            check(FAILED(hr), "CreateVertexBuffer refuses no result, no bytes and too many", hr);
+        if (nullResult)
+            return;
+        check((made != nullptr) == (hr == D3D_OK),
+            "a buffer exactly when CreateVertexBuffer succeeds", hr);
+        if (made)
+            buffers_.push_back({made, 1, ++serial_, length, false, pool == D3DPOOL_DEFAULT, d->id});
+    }
+
+    void lock()
+    {
+        BufferRecord* b = buffer();
+        if (!b)
+            return;
+        UINT offset = in_.dword({0, 16, b->length, b->length - 1});
+        UINT size = in_.dword({0, 16, b->length});
+        DWORD flags = in_.dword({0, D3DLOCK_READONLY});
+        bool nullResult = in_.byte() == 0;
+        void* data = reinterpret_cast<void*>(8);
+        HRESULT hr = b->object->Lock(offset, size, nullResult ? nullptr : &data, flags);
+        check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "Lock's result", hr);
+        bool outside = offset > b->length || (size && uint64_t(offset) + size > b->length);
+        if (nullResult || b->locked || outside) {
+            check(hr == D3DERR_INVALIDCALL,
+                "Lock refuses no result, a second lock and a range outside", hr);
+            return;
+        }
+        check(hr == D3D_OK && data, "Lock of a range inside the buffer", hr);
+        b->locked = true;
+        // Every byte handed out is the caller's to write.
+        UINT span = size ? size : b->length - offset;
+        std::vector<uint8_t> content = in_.bytes(span);
+        auto* bytes = static_cast<uint8_t*>(data);
+        for (UINT i = 0; i < span; ++i)
+            bytes[i] = content.empty() ? uint8_t(i) : content[i % content.size()];
+    }
+
+    void unlock()
+    {
+        BufferRecord* b = buffer();
+        if (!b)
+            return;
+        HRESULT hr = b->object->Unlock();
+        check(hr == (b->locked ? D3D_OK : D3DERR_INVALIDCALL), "Unlock answers by the lock", hr);
+        b->locked = false;
+    }
+
+    void scene()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        if (in_.flag()) {
+            HRESULT hr = d->object->BeginScene();
+            check(hr == (d->inScene ? D3DERR_INVALIDCALL : D3D_OK),
+                "BeginScene answers by the scene", hr);
+            d->inScene = true;
+        } else {
+            HRESULT hr = d->object->EndScene();
+            check(hr == (d->inScene ? D3D_OK : D3DERR_INVALIDCALL), "EndScene answers by the scene",
+                hr);
+            d->inScene = false;
+        }
+    }
+
+    void clear()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        std::vector<D3DRECT> rects(in_.choose(5));
+        for (D3DRECT& r : rects)
+            r = {in_.integer({0, 1, 0x80000000}), in_.integer({0, 1, 0x80000000}),
+                in_.integer({800, 600, 0x7FFFFFFF, 0x80000000}), in_.integer({600, 1, 0x7FFFFFFF})};
+        bool nullRects = in_.flag();
+        DWORD count = nullRects ? in_.dword({0, 1}) : DWORD(rects.size());
+        DWORD flags = in_.dword({D3DCLEAR_TARGET, D3DCLEAR_ZBUFFER, D3DCLEAR_STENCIL, 0});
+        HRESULT hr = d->object->Clear(
+            count, nullRects ? nullptr : rects.data(), flags, in_.dword(), in_.real(), in_.dword());
+        check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "Clear's result", hr);
+        if (nullRects && count)
+            check(hr == D3DERR_INVALIDCALL, "Clear of rectangles counted but not given", hr);
+    }
+
+    void setTransform()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        D3DTRANSFORMSTATETYPE state = D3DTRANSFORMSTATETYPE(in_.dword({256, 2, 3, 257}));
+        D3DMATRIX m = matrix();
+        bool nullMatrix = in_.byte() == 0;
+        HRESULT hr = d->object->SetTransform(state, nullMatrix ? nullptr : &m);
+        check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "SetTransform's result", hr);
+        if (nullMatrix)
+            check(hr == D3DERR_INVALIDCALL, "SetTransform without a matrix", hr);
+    }
+
+    void renderState()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        D3DRENDERSTATETYPE state = D3DRENDERSTATETYPE(in_.dword({7, 8, 9, 22, 137, 27}));
+        DWORD value = in_.dword({0, 1, 2, 3});
+        HRESULT hr = d->object->SetRenderState(state, value);
+        check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "SetRenderState's result", hr);
+        if (state == D3DRS_FILLMODE && value != D3DFILL_SOLID)
+            check(hr == D3DERR_INVALIDCALL, "SetRenderState of a fill mode not drawn", hr);
+        DWORD got = 0xDEADBEEF;
+        HRESULT read = d->object->GetRenderState(state, &got);
+        if (hr == D3D_OK)
+            check(read == D3D_OK && got == value, "GetRenderState gives what was set", read);
+        check(d->object->GetRenderState(state, nullptr) == D3DERR_INVALIDCALL,
+            "GetRenderState without a result");
+    }
+
+    void drawPrimitive()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        D3DPRIMITIVETYPE type = D3DPRIMITIVETYPE(in_.dword({D3DPT_TRIANGLELIST}));
+        UINT start = in_.dword({0, 1, 0xAAAAAAAA});
+        UINT count = in_.dword({1, 2, 0, d3d9::MAX_PRIMITIVE_COUNT, d3d9::MAX_PRIMITIVE_COUNT + 1});
+        HRESULT hr = d->object->DrawPrimitive(type, start, count);
+        check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL, E_NOTIMPL}), "DrawPrimitive's result", hr);
+        if (!d->inScene || count > d3d9::MAX_PRIMITIVE_COUNT)
+            check(hr == D3DERR_INVALIDCALL, "DrawPrimitive outside a scene or of too many", hr);
+        if (const BufferRecord* bound = bufferById(d->streamId)) {
+            // The range read, in arithmetic that cannot wrap.
+            unsigned __int128 end
+                = (unsigned __int128)(uint64_t(start) + 3 * uint64_t(count)) * d->stride
+                + d->offset;
+            if (end > bound->length)
+                check(hr == D3DERR_INVALIDCALL, "DrawPrimitive past the end of its buffer", hr);
+        }
+    }
+
+    void setStreamSource()
+    {
+        DeviceRecord* d = device();
+        if (!d)
+            return;
+        UINT stream = in_.dword({0, 1});
+        BufferRecord* b = in_.flag() ? buffer() : nullptr;
+        UINT offset = in_.dword({0, 16});
+        UINT stride = in_.dword(
+            {16, 12, 0, d3d9::MAX_STREAM_STRIDE, d3d9::MAX_STREAM_STRIDE + 1, 0x80000000});
+        HRESULT hr = d->object->SetStreamSource(stream, b ? b->object : nullptr, offset, stride);
+        check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "SetStreamSource's result", hr);
+        if (stride > d3d9::MAX_STREAM_STRIDE)
+            check(hr == D3DERR_INVALIDCALL, "SetStreamSource of a stride no device takes", hr);
+        if (hr == D3D_OK) {
+            d->streamId = b ? b->id : 0;
+            d->untracked = false;
+            d->offset = offset;
+            d->stride = stride;
+        }
+    }
+
+    // AddRef and Release answer with the count, which is at least ours.
+    template <typename Record> void addRefOrRelease(std::vector<Record>& records)
+    {
+        if (records.empty())
+            return;
+        size_t i = in_.choose(records.size());
+        Record& r = records[i];
+        if (in_.flag()) {
+            ULONG count = r.object->AddRef();
+            check(count > r.references, "AddRef's count");
+            ++r.references;
+            return;
+        }
+        ULONG count = r.object->Release();
+        check(count >= r.references - 1, "Release's count");
+        if (--r.references == 0)
+            forget(records, i);
+    }
+
+    void addRefOrRelease()
+    {
+        switch (in_.choose(3)) {
+        case 0: return addRefOrRelease(direct3Ds_);
+        case 1: return addRefOrRelease(devices_);
+        default: return addRefOrRelease(buffers_);
+        }
+    }
+
+    void forget(std::vector<Held<IDirect3D9>>& records, size_t i)
+    {
+        records.erase(records.begin() + long(i));
+    }
+    void forget(std::vector<DeviceRecord>& records, size_t i)
+    {
+        records.erase(records.begin() + long(i));
+    }
+    void forget(std::vector<BufferRecord>& records, size_t i)
+    {
+        // A bound buffer lives on in its binding, but is no longer ours to use.
+        for (DeviceRecord& d : devices_) {
+            if (d.streamId == records[i].id) {
+                d.streamId = 0;
+                d.untracked = true;
+            }
+        }
+        records.erase(records.begin() + long(i));
+    }
+
+    const BufferRecord* bufferById(unsigned id) const
+    {
+        for (const BufferRecord& b : buffers_)
+            if (id && b.id == id)
+                return &b;
+        return nullptr;
+    }
+
+    void d3dx(size_t which)
+    {
+        D3DXMATRIX out;
+        switch (which) {
+        case 0:
+            check(D3DXMatrixRotationY(&out, in_.real()) == &out, "D3DXMatrixRotationY's result");
+            return;
+        case 1: {
+            D3DXVECTOR3 eye(in_.real(), in_.real(), in_.real()),
+                at(in_.real(), in_.real(), in_.real()), up(in_.real(), in_.real(), in_.real());
+            check(D3DXMatrixLookAtLH(&out, &eye, &at, &up) == &out, "D3DXMatrixLookAtLH's result");
+            return;
+        }
+        case 2:
+            check(D3DXMatrixPerspectiveFovLH(&out, in_.real(), in_.real(), in_.real(), in_.real())
+                    == &out,
+                "D3DXMatrixPerspectiveFovLH's result");
+            return;
+        default: {
+            // The matrix of any D3DX call (or of none) as the world, view
+            // or projection of a device.
+            if (DeviceRecord* d = device()) {
+                D3DMATRIX m = matrix();
+                d->object->SetTransform(D3DTRANSFORMSTATETYPE(in_.dword({256, 2, 3})), &m);
+            }
+            return;
+        }
+        }
+    }
+
+    // Everything this program holds is released, windows destroyed, and
+    // nothing of Direct3D may remain.
+    void end()
+    {
+        for (BufferRecord& b : buffers_)
+            for (; b.references; --b.references)
+                b.object->Release();
+        for (DeviceRecord& d : devices_)
+            for (; d.references; --d.references)
+                d.object->Release();
+        for (Held<IDirect3D9>& h : direct3Ds_)
+            for (; h.references; --h.references)
+                h.object->Release();
+        check(d3d9::liveObjectCount() == 0, "an object outlived every reference the program held");
+        for (HWND w : windows_)
+            DestroyWindow(w);
+        if (trace::recording)
+            trace::stop();
+    }
+
+    FuzzInput& in_;
+    std::vector<HWND> windows_;
+    std::vector<Held<IDirect3D9>> direct3Ds_;
+    std::vector<DeviceRecord> devices_;
+    std::vector<BufferRecord> buffers_;
+    unsigned serial_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    resetToProcessStart();
+    FuzzInput in(data, size);
+    Program(in).run();
+    return 0;
+}
