@@ -20,8 +20,9 @@ const char* const FOLDER = "users/Zoë Müller/Downloads/Quorvell 1.0";  // belo
 const char* const PROGRAM = "C:\\users\\Zoë Müller\\Downloads\\Quorvell 1.0\\quorvell.exe";
 // Wine reads the command line in the locale's encoding.
 const std::map<std::string, std::string> UTF8_LOCALE{{"LC_ALL", "C.UTF-8"}};
-// The first start of Direct3D in a prefix, on two busy cores, is slow.
-const auto WINDOW_TIMEOUT = 120s;
+// Each bound is what a failure costs, not how long a working program takes.
+const auto WINDOW_TIMEOUT = 60s;  // a Wine process's start on two busy cores
+const auto DRAWING_TIMEOUT = 60s;  // the first Direct3D device of a prefix is slow
 const auto EXIT_TIMEOUT = 10s;
 
 // One session and one unpacked download for both cases; if either cannot be
@@ -65,12 +66,18 @@ std::string DownloadUnderWine::failure;
 TEST_F(DownloadUnderWine, RunsFromAFolderWithSpacesAndAccentsAndClosesWithZero)
 {
     program = session->start({PROGRAM}, "download.log", UTF8_LOCALE);
-    auto window = display->waitForWindow(WINDOW_TITLE, WINDOW_TIMEOUT);
-    ASSERT_TRUE(window) << "no window titled \"" << WINDOW_TITLE << "\" appeared; log:\n"
+    // A program that ends (one Wine cannot find, say) ends the wait too.
+    std::optional<Window> window;
+    for (auto deadline = std::chrono::steady_clock::now() + WINDOW_TIMEOUT;
+         !window && program->running() && std::chrono::steady_clock::now() < deadline;)
+        window = display->waitForWindow(WINDOW_TITLE, 500ms);
+    ASSERT_TRUE(window) << "no window titled \"" << WINDOW_TITLE << "\" appeared; "
+                        << (program->running() ? "still running" : "the program ended")
+                        << "; log:\n"
                         << session->log("download.log");
 
     ColourSummary seen;
-    for (auto deadline = std::chrono::steady_clock::now() + WINDOW_TIMEOUT;
+    for (auto deadline = std::chrono::steady_clock::now() + DRAWING_TIMEOUT;
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
         if (auto image = display->capture(*window))
             seen = summarizeColours(*image);
