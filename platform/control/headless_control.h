@@ -15,6 +15,7 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row from the top
+    bool waitedForVerticalSync = false;  // as a window on a display would have
 };
 
 struct ScriptedEvent {

@@ -20,6 +20,9 @@ struct BackBuffer {
     int width;
     int height;
     bool discard;
+    // Whether the present waits for the display's vertical retrace: a
+    // device presents immediately only when asked to.
+    bool waitForVerticalSync;
 };
 
 // Hands a frame to the window's backend, with an empty client area while the

@@ -286,6 +286,33 @@ TEST_F(DeviceTest, PresentLeavesTheBackBufferAsItsSwapEffectSays)
     }
 }
 
+TEST_F(DeviceTest, PresentWaitsForTheRetraceUnlessAskedToPresentImmediately)
+{
+    struct Case {
+        UINT interval;
+        bool waits;
+    };
+    const Case cases[] = {{D3DPRESENT_INTERVAL_DEFAULT, true}, {D3DPRESENT_INTERVAL_ONE, true},
+        {D3DPRESENT_INTERVAL_IMMEDIATE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        D3DPRESENT_PARAMETERS pp = {};
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = window;
+        pp.Windowed = TRUE;
+        pp.PresentationInterval = c.interval;
+        IDirect3DDevice9* paced = nullptr;
+        ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &paced),
+            D3D_OK);
+        unsigned before = headless::presentedFrames();
+        EXPECT_EQ(paced->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(headless::presentedFrames(), before + 1);
+        EXPECT_EQ(headless::lastFrame().waitedForVerticalSync, c.waits);
+        EXPECT_EQ(paced->Release(), 0u);
+    }
+}
+
 TEST_F(DeviceTest, LightingWithNoLightsDrawsBlack)
 {
     std::vector<Vertex> triangle = {{-0.5f, -0.5f, 0.5f, 0xFFFF0000},

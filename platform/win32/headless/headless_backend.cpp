@@ -50,6 +50,7 @@ public:
         Frame& out = s.last;
         out.width = clientWidth;
         out.height = clientHeight;
+        out.waitedForVerticalSync = frame.waitForVerticalSync;
         if (clientWidth == frame.width && clientHeight == frame.height && frame.discard) {
             // Nothing to stretch, and nothing the device must keep: the back
             // buffer becomes the frame shown. The device goes on drawing into

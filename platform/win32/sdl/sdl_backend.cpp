@@ -1,5 +1,6 @@
 // The desktop backend: each window is an SDL window whose client area shows
-// the presented frame through one streaming texture, paced by vertical sync.
+// the presented frame through one streaming texture, paced by vertical sync
+// unless the device presents immediately.
 #include <SDL.h>
 
 #include <cstring>
@@ -36,8 +37,10 @@ public:
 private:
     static SdlVideo& instance()
     {
-        static SdlVideo v;
-        return v;
+        // Never destroyed: windows still open when the process ends are
+        // destroyed with the window system, after statics made later.
+        static SdlVideo* v = new SdlVideo;
+        return *v;
     }
     int users_ = 0;
     std::map<Uint32, HWND> owners_;
@@ -94,6 +97,9 @@ public:
             std::memcpy(static_cast<char*>(texels) + size_t(y) * pitch,
                 frame.pixels.data() + size_t(y) * frame.width, rowBytes);
         SDL_UnlockTexture(texture_);
+        if (frame.waitForVerticalSync != verticalSync_
+            && SDL_RenderSetVSync(renderer_, frame.waitForVerticalSync ? 1 : 0) == 0)
+            verticalSync_ = frame.waitForVerticalSync;
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
@@ -104,6 +110,7 @@ private:
     Uint32 id_;
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
+    bool verticalSync_ = true;  // as the renderer is created
 };
 
 std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title, const RECT& client)
