@@ -6,20 +6,15 @@
 
 #include <optional>
 
+#include "clipper.h"
 #include "span_writer.h"
 
 namespace d3d9 {
 namespace {
 
-// A vertex in clip space with its colour channels, 0 to 255. Alpha is not
-// kept: the target has no alpha and nothing is blended.
-struct ClipVertex {
-    float x, y, z, w;
-    float colour[3];  // b, g, r: the order of a D3DCOLOR's bytes
-};
-
 // A vertex on screen: position in 1/256 pixel, 1/w and the colour over w,
-// for perspective-correct interpolation.
+// for perspective-correct interpolation. 1/w is scaled alike in a polygon's
+// vertices, which the interpolation does not see.
 struct ScreenVertex {
     int64_t x, y;
     float invW;
@@ -28,10 +23,15 @@ struct ScreenVertex {
 
 const int SUBPIXEL_BITS = 8;
 const float SUBPIXEL_SCALE = float(1 << SUBPIXEL_BITS);
-// Clip x and y only where screen coordinates would leave fixed point's
-// comfortable range; inside it the rasteriser's bounding box does the work.
-const float GUARD_BAND = 8.0f;
-const int MAX_CLIPPED = 3 + 6;
+// Screen positions are kept within 2^22 pixels of the origin, so in fixed
+// point they are below 2^30, their differences below 2^31 and every edge
+// function, a difference of two products of those, below 2^63. Inside the
+// guard band that holds for any viewport up to 2^19 pixels; a polygon
+// beyond it is not drawn.
+const float MAX_SCREEN = float(1 << 22);
+// Past a ratio of 2^64 between two vertices' w a vertex's colour shows on no
+// pixel inside the edge facing it, and 1/w stays far from float's limits.
+const float MIN_INV_W = 0x1p-64f;
 
 void transform(const float in[4], const D3DMATRIX& m, float out[4])
 {
@@ -39,81 +39,67 @@ void transform(const float in[4], const D3DMATRIX& m, float out[4])
         out[c] = in[0] * m.m[0][c] + in[1] * m.m[1][c] + in[2] * m.m[2][c] + in[3] * m.m[3][c];
 }
 
-ClipVertex toClipSpace(const uint8_t* vertex, const DrawState& state)
+// The vertex in clip space; false where a coordinate is not finite (a NaN
+// or infinite input, or a transform that overflows), which has no place on
+// screen.
+bool toClipSpace(const uint8_t* vertex, const DrawState& state, ClipVertex& v)
 {
-    float position[4] = {0, 0, 0, 1}, world[4], view[4];
+    float position[4] = {0, 0, 0, 1}, world[4], view[4], clip[4];
     std::memcpy(position, vertex, 3 * sizeof(float));
     D3DCOLOR colour;
     std::memcpy(&colour, vertex + 3 * sizeof(float), sizeof(colour));
-    ClipVertex v;
     transform(position, state.world, world);
     transform(world, state.view, view);
-    transform(view, state.projection, &v.x);
+    transform(view, state.projection, clip);
+    v = {clip[0], clip[1], clip[2], clip[3], {}};
     // Lit with no lights, no ambient and the default material: black.
     if (state.lighting)
         colour = 0;
     for (int i = 0; i < 3; ++i)
-        v.colour[i] = float((colour >> (8 * i)) & 0xFF);
-    return v;
+        v.colour[i] = double((colour >> (8 * i)) & 0xFF);
+    return std::isfinite(clip[0]) && std::isfinite(clip[1]) && std::isfinite(clip[2])
+        && std::isfinite(clip[3]);
 }
 
-// Signed distance to one clip plane: inside where it is not negative.
-float planeDistance(const ClipVertex& v, int plane)
+// The divide and the viewport. A clipped vertex has |x|, |y| <= 8 w and
+// w >= 0; w is 0 only at the eye, where a triangle is seen edge on. x, y
+// and w are first scaled by 2^-wExponent, which brings w to [0.5, 1): that
+// changes no bit of the float arithmetic below, and keeps a w of 1e-39,
+// whose inverse is beyond float, as exact as any other. s.invW is left as
+// the inverse of the scaled w. False where the position has no place in
+// fixed point.
+bool toScreen(const ClipVertex& v, const Viewport& vp, ScreenVertex& s, int& wExponent)
 {
-    switch (plane) {
-    case 0: return v.z;  // near: 0 <= z
-    case 1: return v.w - v.z;  // far: z <= w
-    case 2: return GUARD_BAND * v.w - v.x;  // guard band, x and y
-    case 3: return GUARD_BAND * v.w + v.x;
-    case 4: return GUARD_BAND * v.w - v.y;
-    default: return GUARD_BAND * v.w + v.y;
-    }
-}
-
-ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t)
-{
-    ClipVertex v;
-    v.x = a.x + (b.x - a.x) * t;
-    v.y = a.y + (b.y - a.y) * t;
-    v.z = a.z + (b.z - a.z) * t;
-    v.w = a.w + (b.w - a.w) * t;
-    for (int i = 0; i < 3; ++i)
-        v.colour[i] = a.colour[i] + (b.colour[i] - a.colour[i]) * t;
-    return v;
-}
-
-// Sutherland-Hodgman against every plane; returns the polygon's vertex count.
-int clipPolygon(ClipVertex (&polygon)[MAX_CLIPPED], int count)
-{
-    for (int plane = 0; plane < 6 && count > 0; ++plane) {
-        ClipVertex out[MAX_CLIPPED];
-        int kept = 0;
-        for (int i = 0; i < count; ++i) {
-            const ClipVertex& a = polygon[i];
-            const ClipVertex& b = polygon[(i + 1) % count];
-            float da = planeDistance(a, plane), db = planeDistance(b, plane);
-            if (da >= 0)
-                out[kept++] = a;
-            if ((da >= 0) != (db >= 0) && kept < MAX_CLIPPED)
-                out[kept++] = lerp(a, b, da / (da - db));
-        }
-        std::copy(out, out + kept, polygon);
-        count = kept;
-    }
-    return count;
-}
-
-ScreenVertex toScreen(const ClipVertex& v, const Viewport& vp)
-{
-    ScreenVertex s;
-    s.invW = 1.0f / v.w;
-    float x = vp.x + (1.0f + v.x * s.invW) * 0.5f * float(vp.width);
-    float y = vp.y + (1.0f - v.y * s.invW) * 0.5f * float(vp.height);
+    if (!(v.w > 0))
+        return false;
+    std::frexp(v.w, &wExponent);
+    s.invW = 1.0f / float(std::ldexp(v.w, -wExponent));
+    float ndcX = float(std::ldexp(v.x, -wExponent)) * s.invW;
+    float ndcY = float(std::ldexp(v.y, -wExponent)) * s.invW;
+    float x = vp.x + (1.0f + ndcX) * 0.5f * float(vp.width);
+    float y = vp.y + (1.0f - ndcY) * 0.5f * float(vp.height);
+    if (!(std::abs(x) < MAX_SCREEN && std::abs(y) < MAX_SCREEN))
+        return false;
     s.x = std::llround(x * SUBPIXEL_SCALE);
     s.y = std::llround(y * SUBPIXEL_SCALE);
-    for (int i = 0; i < 3; ++i)
-        s.colourOverW[i] = v.colour[i] * s.invW;
-    return s;
+    return true;
+}
+
+// 1/w and the colour over w of a polygon's vertices, all scaled by the one
+// power of two that brings the largest 1/w near 1: unscaled, a w of 1e-37
+// makes the colour over w overflow float. The interpolation divides the
+// common scale out again, and for w within float's range the products are
+// those of the unscaled values, bit for bit, times the scale.
+void perspectiveWeights(
+    const ClipVertex* polygon, int count, const int* wExponent, ScreenVertex* screen)
+{
+    int smallest = *std::min_element(wExponent, wExponent + count);
+    for (int i = 0; i < count; ++i) {
+        float invW = std::max(MIN_INV_W, std::ldexp(screen[i].invW, smallest - wExponent[i]));
+        screen[i].invW = invW;
+        for (int k = 0; k < 3; ++k)
+            screen[i].colourOverW[k] = float(polygon[i].colour[k]) * invW;
+    }
 }
 
 // Edge function of a->b at p, positive inside a clockwise (on screen) triangle.
@@ -189,8 +175,10 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
         area = -area;
     }
 
-    // Bounding box of the pixel centres (integer coordinates), clamped to
-    // the viewport and the target.
+    // Bounding box of the pixel centres, clamped to the viewport and the
+    // target. Direct3D 9 puts pixel centres at integer coordinates (not at
+    // half-integers as later interfaces do): pixel (x, y) is covered when
+    // the point (x, y) of the viewport is, so no half-pixel offset appears.
     const Viewport& vp = state.viewport;
     auto firstCentre
         = [](int64_t fixed) { return int((fixed + (1 << SUBPIXEL_BITS) - 1) >> SUBPIXEL_BITS); };
@@ -220,7 +208,10 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
     }
 
     // The attributes as planes over the pixel grid: the weights are the
-    // unbiased edge functions over the area.
+    // unbiased edge functions over the area. In double: c is the value at
+    // pixel (0, 0), however far the triangle lies from it, and the weights
+    // come from edge values up to 2^62; in float the sum at a pixel far to
+    // the right would lose the colour to cancellation.
     const ScreenVertex* vertex[3] = {&v0, &v1, &v2};
     Plane planes[4] = {};
     for (int i = 0; i < 3; ++i) {
@@ -252,6 +243,8 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
     for (int y = minY; y <= maxY; ++y) {
         int64_t first = minX, last = maxX;
         for (int i = 0; i < 3; ++i) {
+            // The first x with e + x * stepX >= 0 is the ceiling of
+            // -e / stepX, which is -floor(e / stepX).
             if (stepX[i] > 0)
                 first = std::max(first, -bound[i]->quotient());
             else if (stepX[i] < 0)
@@ -287,17 +280,23 @@ void drawTriangleList(
     Surface& target, const DrawState& state, const uint8_t* vertices, UINT stride, UINT triangles)
 {
     for (UINT t = 0; t < triangles; ++t) {
-        ClipVertex polygon[MAX_CLIPPED];
+        ClippedPolygon polygon;
+        bool finite = true;
         for (int i = 0; i < 3; ++i)
-            polygon[i] = toClipSpace(vertices + size_t(t * 3 + i) * stride, state);
+            finite &= toClipSpace(vertices + (size_t(t) * 3 + i) * stride, state, polygon[i]);
+        if (!finite)
+            continue;
         float flatColour[3];
         std::copy(polygon[0].colour, polygon[0].colour + 3, flatColour);
-        int count = clipPolygon(polygon, 3);
-        if (count < 3)
-            continue;
+        int count = clipTriangle(polygon);
         ScreenVertex screen[MAX_CLIPPED];
-        for (int i = 0; i < count; ++i)
-            screen[i] = toScreen(polygon[i], state.viewport);
+        int wExponent[MAX_CLIPPED];
+        bool placed = count >= 3;
+        for (int i = 0; i < count && placed; ++i)
+            placed = toScreen(polygon[i], state.viewport, screen[i], wExponent[i]);
+        if (!placed)
+            continue;
+        perspectiveWeights(polygon, count, wExponent, screen);
         if (count > 3)
             settle(target);  // a clear is fused with one triangle, not a fan
         for (int i = 1; i + 1 < count; ++i)
