@@ -22,7 +22,7 @@
 #include "image.h"
 #include "renderer.h"
 #include "reset_to_process_start.h"
-#include "scene_geometry.h"
+#include "scene_checks.h"
 #include "test_window.h"
 #include "wine_session.h"
 
@@ -58,7 +58,7 @@ public:
         for (char& c : windowsPath)
             if (c == '/')
                 c = '\\';
-        wine->run = session_->run({FRAME_CAPTURE_EXE, windowsPath}, 300s);
+        wine->run = session_->run({FRAME_CAPTURE_EXE, windowsPath}, 150s);
         wine->d3d9Problem = session_->d3d9Problem(FRAME_CAPTURE_EXE);
     }
     void TearDown() override
@@ -255,6 +255,35 @@ TEST(CrossCheck, FramesMatchTheRealDirect3D9)
               << " pixels within 1 (" << std::fixed << std::setprecision(5)
               << 100.0 * double(withinOne) / double(total) << std::defaultfloat << "%), "
               << identical << " identical, largest difference " << largest << "\n";
+}
+
+// The real Direct3D 9's frames against the geometry worked out here: which
+// corner has which colour at each frame's known angle. The stand-in runs the
+// same renderer, so a scene seen from the other side, two corners' colours
+// swapped or the vertices in another order pass the comparison above, and
+// only this can see them.
+TEST(CrossCheck, RealFramesShowEachCornerInItsColourAtItsAngle)
+{
+    ASSERT_NO_FATAL_FAILURE(expectWineRan());
+    std::string failureDir = std::string(CROSSCHECK_OUTPUT_DIR) + "/" + wine->d3d9;
+    unsigned checked = 0;
+    for (unsigned frame : crosscheck::capturedFrames()) {
+        SCOPED_TRACE(wine->d3d9 + " frame " + std::to_string(frame));
+        auto theirs = wineFrame(frame);
+        ASSERT_TRUE(theirs) << wine->d3d9 << " wrote no frame " << frame;
+        scene::Triangle triangle = scene::at(scene::angleAfter(frame));
+        if (!scene::cornersResolvable(triangle))
+            continue;
+        ++checked;
+        if (!scene::expectCornerColours(*theirs, triangle)) {
+            std::filesystem::create_directories(failureDir);
+            writePng(
+                failureDir + "/frame-" + std::to_string(frame) + "-" + wine->d3d9 + "-corners.png",
+                *theirs);
+        }
+    }
+    // Only the frames nearly edge-on are passed over.
+    EXPECT_GE(checked, crosscheck::capturedFrames().size() - 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "image.h"
+#include "scratch_folder.h"
 #include "x_display.h"
 #include "xvfb_server.h"
 
@@ -18,9 +19,8 @@ class NativeWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorvell-native-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
+        folder = std::make_unique<ScratchFolder>("native");
+        directory = folder->path();
         server = std::make_unique<XvfbServer>(directory + "/xvfb.log");
         display = std::make_unique<XDisplay>(server->display());
         ProcessOptions options;
@@ -41,7 +41,7 @@ protected:
         program.reset();
         display.reset();
         server.reset();
-        std::filesystem::remove_all(directory);
+        folder.reset();
     }
 
     Image waitForTriangle()
@@ -60,6 +60,7 @@ protected:
         return image;
     }
 
+    std::unique_ptr<ScratchFolder> folder;
     std::string directory;
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<XDisplay> display;

@@ -2,42 +2,20 @@
 // scene's geometry worked out here independently, in double precision.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 
 #include "host_fixture.h"
 #include "image.h"
-#include "scene_geometry.h"
+#include "scene_checks.h"
 
 namespace {
 
 using scene::area;
-using scene::Point;
 using Scene = scene::Triangle;
 
 long litPixels(const Image& image)
 {
     return image.width * long(image.height) - summarizeColours(image).black.count;
-}
-
-// The colour a short way inside the triangle from a corner, toward the centroid.
-uint32_t nearCorner(const Image& image, const Scene& s, const Point& corner)
-{
-    double cx = (s.blue.x + s.green.x + s.red.x) / 3, cy = (s.blue.y + s.green.y + s.red.y) / 3;
-    int x = int(std::lround(corner.x + (cx - corner.x) * 0.1));
-    int y = int(std::lround(corner.y + (cy - corner.y) * 0.1));
-    return image.at(x, y);
-}
-
-void expectDominant(uint32_t pixel, int channelShift, const char* name)
-{
-    int dominant = (pixel >> channelShift) & 0xFF;
-    for (int shift : {0, 8, 16}) {
-        if (shift != channelShift) {
-            EXPECT_LT(int((pixel >> shift) & 0xFF), 60) << name << " corner: " << std::hex << pixel;
-        }
-    }
-    EXPECT_GT(dominant, 190) << name << " corner: " << std::hex << pixel;
 }
 
 // Runs the program in a window whose client area is the back buffer's size,
@@ -85,9 +63,7 @@ TEST_F(Pictures, FirstFrameShowsTheTriangleTurnedOneStepOnBlack)
     // (the camera looks down -z, so model +x is screen left).
     EXPECT_LT(s.blue.x, 400);
     EXPECT_GT(s.red.x, 400);
-    expectDominant(nearCorner(frame, s, s.green), 8, "green");
-    expectDominant(nearCorner(frame, s, s.blue), 0, "blue");
-    expectDominant(nearCorner(frame, s, s.red), 16, "red");
+    scene::expectCornerColours(frame, s);
 }
 
 TEST_F(Pictures, EdgeOnNearAQuarterTurnAndTheBackFaceAfterIt)
@@ -114,9 +90,7 @@ TEST_F(Pictures, EdgeOnNearAQuarterTurnAndTheBackFaceAfterIt)
     EXPECT_LT(s.red.x, 400);
     double expectedArea = area(s);
     EXPECT_NEAR(double(litPixels(back)), expectedArea, expectedArea * 0.01);
-    expectDominant(nearCorner(back, s, s.green), 8, "green");
-    expectDominant(nearCorner(back, s, s.blue), 0, "blue");
-    expectDominant(nearCorner(back, s, s.red), 16, "red");
+    scene::expectCornerColours(back, s);
 }
 
 TEST_F(Pictures, TheBackBufferIsStretchedIntoTheSmallerClientArea)

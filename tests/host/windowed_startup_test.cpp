@@ -3,9 +3,8 @@
 // and its result as the exit code.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "child_process.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -13,10 +12,8 @@ using namespace std::chrono_literals;
 
 TEST(WindowedStartUp, CallsWinMainOnceAndExitsWithItsResult)
 {
-    char scratch[] = "/tmp/quorvell-startup-XXXXXX";
-    int fd = mkstemp(scratch);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    ScratchFolder folder("startup");
+    std::string output = folder.path() + "/output";
     const struct {
         std::vector<std::string> arguments;
         const char* commandLine;
@@ -29,12 +26,11 @@ TEST(WindowedStartUp, CallsWinMainOnceAndExitsWithItsResult)
         SCOPED_TRACE(c.commandLine);
         std::vector<std::string> argv{STARTUP_PROBE};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        RunResult run = runCommand(argv, ProcessOptions{}, 30s, scratch);
+        RunResult run = runCommand(argv, ProcessOptions{}, 30s, output);
         EXPECT_EQ(run.exitCode, 7);
         EXPECT_EQ(run.output,
             std::string("instance=set previous=null command=[") + c.commandLine + "] show=10\n");
     }
-    unlink(scratch);
 }
 
 }  // namespace

@@ -22,13 +22,14 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const char* const WINDOW_TITLE = "D3D9 Quorvell";
-// Each bound is what a failure costs, not how long a working program takes.
-const auto WINDOW_TIMEOUT = 60s;  // a Wine process's start on two busy cores
+// Each bound is what a failure costs, not how long a working program takes:
+// here the window is up in under a second and the first frame in two.
+const auto WINDOW_TIMEOUT = 30s;
 const auto OTHER_WINDOW_GRACE = 3s;  // some window is up, and it is not ours
-const auto DRAWING_TIMEOUT = 60s;  // the first Direct3D device of a prefix is slow
-const auto FACE_ON_TIMEOUT = 15s;  // a turn is 126 frames
+const auto DRAWING_TIMEOUT = 20s;  // the first Direct3D device of a prefix is the slow one
+const auto PICTURE_TIMEOUT = 20s;  // the same start, then a turn of 126 frames
 const auto EXIT_TIMEOUT = 20s;  // a close can arrive while Direct3D still starts
-const auto PROBE_TIMEOUT = 60s;
+const auto PROBE_TIMEOUT = 30s;
 
 std::unique_ptr<WineSession> session;
 std::string sessionFailure;
@@ -160,14 +161,14 @@ protected:
     // A frame with more than `least` pixels of each of the three colours.
     void waitForFaceOn(long least, Image& image)
     {
-        auto deadline = Clock::now() + FACE_ON_TIMEOUT;
+        auto deadline = Clock::now() + PICTURE_TIMEOUT;
         for (;;) {
             ASSERT_NO_FATAL_FAILURE(capture(image));
             ColourSummary s = summarizeColours(image);
             if (s.green.count > least && s.red.count > least && s.blue.count > least)
                 return;
             ASSERT_LT(Clock::now(), deadline)
-                << "no frame in " << seconds(FACE_ON_TIMEOUT)
+                << "no frame in " << seconds(PICTURE_TIMEOUT)
                 << " s showed all three colours; the last frame: " << describeColours(s);
             std::this_thread::sleep_for(20ms);
         }
@@ -240,7 +241,6 @@ TEST_F(RunningProgram, WindowHasItsClassTitleStylesAndOuterRectangle)
 
 TEST_F(RunningProgram, ShowsTheTriangleOnBlackAndSpins)
 {
-    ASSERT_NO_FATAL_FAILURE(waitForDrawing(DRAWING_TIMEOUT));
     // A frame that faces the camera enough to show all three corners.
     Image image;
     ASSERT_NO_FATAL_FAILURE(waitForFaceOn(200, image));
@@ -255,6 +255,7 @@ TEST_F(RunningProgram, ShowsTheTriangleOnBlackAndSpins)
     EXPECT_LT(s.green.centreY, image.height / 2.0);
     EXPECT_GT(s.red.centreY, image.height / 2.0);
     EXPECT_GT(s.blue.centreY, image.height / 2.0);
+    ASSERT_NO_FATAL_FAILURE(waitForDrawing(5s)) << "the triangle does not spin";
 }
 
 TEST_F(RunningProgram, KeysAndClicksLeaveItRunning)

@@ -6,28 +6,13 @@
 
 namespace {
 
-const std::chrono::minutes BOOT_TIMEOUT(5);  // a fresh prefix on a slow machine
+// A fresh prefix takes seconds; minutes on a slow machine.
+const std::chrono::minutes BOOT_TIMEOUT(3);
 const std::chrono::seconds SERVER_TIMEOUT(30);
 // What the package scripts/fetch-dxvk.sh pins says of itself in its log.
 const char* const DXVK_VERSION = "2.6.0";
 
 }  // namespace
-
-WineSession::Folder::Folder()
-{
-    char pattern[] = "/tmp/quorvell-wine-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("cannot make a session directory");
-    path = pattern;
-}
-
-WineSession::Folder::~Folder()
-{
-    if (!std::getenv("QUORVELL_KEEP_WINE_SESSION")) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-}
 
 WineSession::ServerStop::~ServerStop()
 {
@@ -40,7 +25,10 @@ WineSession::ServerStop::~ServerStop()
 
 WineSession::WineSession(D3D9Implementation d3d9)
     : d3d9_(d3d9)
+    , directory_("wine")
 {
+    if (std::getenv("QUORVELL_KEEP_WINE_SESSION"))
+        directory_.keep();
     if (d3d9_ == D3D9Implementation::dxvk && !std::filesystem::is_regular_file(QUORVELL_DXVK_DLL))
         throw std::runtime_error(std::string("DXVK's d3d9.dll is not at ") + QUORVELL_DXVK_DLL
             + ": scripts/fetch-dxvk.sh fetches it (CTest runs it as dxvk_fetch)");

@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "d3d9_implementation.h"
+#include "scratch_folder.h"
 #include "xvfb_server.h"
 
 class WineSession {
@@ -25,7 +26,7 @@ public:
     WineSession& operator=(const WineSession&) = delete;
 
     const std::string& display() const { return display_; }
-    const std::string& directory() const { return directory_.path; }
+    const std::string& directory() const { return directory_.path(); }
     // The prefix's C: drive, where a case can put files for a program.
     std::string driveC() const { return directory() + "/prefix/drive_c"; }
     D3D9Implementation d3d9() const { return d3d9_; }
@@ -52,16 +53,7 @@ private:
     std::string dxvkLogPath(const std::string& program) const;
     void forgetDxvkLog(const std::vector<std::string>& arguments) const;
 
-    // Members in the order they are made, so that a failed constructor, like
-    // the destructor, undoes them in reverse: the Wine processes first, the
-    // X server next, the folder last.
-    struct Folder {
-        Folder();
-        ~Folder();
-        Folder(const Folder&) = delete;
-        Folder& operator=(const Folder&) = delete;
-        std::string path;
-    };
+    // Ends the prefix's wineserver, and with it every Wine process.
     struct ServerStop {
         explicit ServerStop(const WineSession* session)
             : session(session)
@@ -74,7 +66,10 @@ private:
     };
 
     D3D9Implementation d3d9_;
-    Folder directory_;
+    // Members in the order they are made, so that a failed constructor, like
+    // the destructor, undoes them in reverse: the Wine processes first, the
+    // X server next, the folder last (QUORVELL_KEEP_WINE_SESSION keeps it).
+    ScratchFolder directory_;
     std::unique_ptr<XvfbServer> xvfb_;
     std::string display_;
     std::optional<ServerStop> serverStop_;
