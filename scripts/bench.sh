@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures: the stand-in's frame cost
-# against the memory floor (Google Benchmark, on one core), and frames per
-# second of the same renderer on Wine's Direct3D 9 (llvmpipe, all its
-# threads) and on DXVK's (lavapipe, all its threads) beside the stand-in's
-# on one core.
+# against the floor of the same work (Google Benchmark, on one core), for
+# the program's own window first; then frames per second of the same
+# renderer on Wine's Direct3D 9 (llvmpipe, all its threads) and on DXVK's
+# (lavapipe, all its threads) beside the stand-in's on one core, for the
+# program's window and the unstretched one, and the stand-in's native SDL
+# window without vertical sync.
 #   scripts/bench.sh [frames]     frames for the frame-rate comparison (default 2000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ core=${QUORVELL_BENCH_CORE:-0}
 
 scripts/install-deps.sh build windows native tests bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target frame_bench frame_rate
+cmake --build --preset bench --target frame_bench frame_rate frame_rate_native
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target frame_rate
 
@@ -43,29 +45,55 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 wine wineboot --init >/dev/null 2>&1
 
-wine_line=$(wine build/windows/bench/frame_rate/frame_rate.exe "$frames" </dev/null 2>/dev/null | tr -d '\r') || true
-# The same program in a prefix of its own whose d3d9 is DXVK's; the run
-# counts only if DXVK's log shows that DXVK drew it.
-. scripts/dxvk-prefix.sh
-dxvk_line=$(
-  dxvk_prefix "$session/dxvk-prefix" "$session/dxvk-log" >&2 \
-    && wine build/windows/bench/frame_rate/frame_rate.exe "$frames" </dev/null 2>/dev/null | tr -d '\r'
-) || true
-dxvk_drew=$(DXVK_LOG_PATH="$session/dxvk-log" dxvk_drew frame_rate.exe)
-host_line=$(taskset -c "$core" build/bench/bench/frame_rate/frame_rate "$frames") || true
+# Frames per second of `frame_rate` with the arguments given, or nothing.
 fps() { sed -n 's/.*fps=\([0-9.]*\).*/\1/p' <<<"$1"; }
-wine_fps=$(fps "$wine_line")
-dxvk_fps=$(fps "$dxvk_line")
-host_fps=$(fps "$host_line")
-if [ -z "$wine_fps" ] || [ -z "$dxvk_fps" ] || [ -z "$host_fps" ]; then
-  echo "bench: a frame-rate run printed no figure (Wine: '$wine_line', DXVK: '$dxvk_line', stand-in: '$host_line')" >&2
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+wine_rate() {
+  fps "$(wine build/windows/bench/frame_rate/frame_rate.exe "$@" </dev/null 2>/dev/null | tr -d '\r')"
+}
+
+# The program's own window (800 x 600 outer, so every frame is stretched)
+# and the window whose client area is the back buffer (nothing stretched).
+windows=("800 600" "808 627")
+declare -A wine_fps dxvk_fps host_fps
+for size in "${windows[@]}"; do
+  wine_fps[$size]=$(wine_rate "$frames" $size) || true
+  host_fps[$size]=$(fps "$(taskset -c "$core" build/bench/bench/frame_rate/frame_rate "$frames" $size)") || true
+done
+# The same program in a prefix of its own whose d3d9 is DXVK's; the runs
+# count only if DXVK's log shows that DXVK drew them.
+. scripts/dxvk-prefix.sh
+if dxvk_prefix "$session/dxvk-prefix" "$session/dxvk-log" >&2; then
+  for size in "${windows[@]}"; do
+    dxvk_fps[$size]=$(wine_rate "$frames" $size) || true
+  done
+fi
+dxvk_drew=$(DXVK_LOG_PATH="$session/dxvk-log" dxvk_drew frame_rate.exe)
+# The native SDL window of the program's size on this display, presenting
+# without waiting for the retrace; the stand-in draws on one thread, the
+# GL stretch runs on llvmpipe's.
+native_fps=$(fps "$(build/bench/bench/frame_rate/frame_rate_native "$frames" 800 600 immediate)") || true
+
+for size in "${windows[@]}"; do
+  if [ -z "${wine_fps[$size]}" ] || [ -z "${dxvk_fps[$size]:-}" ] || [ -z "${host_fps[$size]}" ]; then
+    echo "bench: a frame-rate run for the $size window printed no figure" >&2
+    exit 1
+  fi
+done
+if [ -z "$native_fps" ]; then
+  echo "bench: the native window's frame-rate run printed no figure" >&2
   exit 1
 fi
 
 echo
 echo "== Frames per second, $frames frames drawn back to back ($dxvk_drew)"
-printf '%-46s %12s\n' "renderer" "fps"
-printf '%-46s %12s\n' "Wine d3d9 on llvmpipe, all $(nproc) cores" "$wine_fps"
-printf '%-46s %12s\n' "DXVK d3d9 on lavapipe, all $(nproc) cores" "$dxvk_fps"
-printf '%-46s %12s\n' "stand-in, one core" "$host_fps"
-printf '%-46s %12s\n' "stand-in / Wine" "$(awk -v a="$host_fps" -v b="$wine_fps" 'BEGIN { printf "%.1f", a / b }')"
+printf '%-26s %-44s %10s\n' "window (outer size)" "renderer" "fps"
+for size in "${windows[@]}"; do
+  name="${size/ / x }"
+  [ "$size" = "800 600" ] && name="$name, the program's" || name="$name, unstretched"
+  printf '%-26s %-44s %10s\n' "$name" "Wine d3d9 on llvmpipe, all $(nproc) cores" "${wine_fps[$size]}"
+  printf '%-26s %-44s %10s\n' "" "DXVK d3d9 on lavapipe, all $(nproc) cores" "${dxvk_fps[$size]}"
+  printf '%-26s %-44s %10s\n' "" "stand-in, headless, one core" "${host_fps[$size]}"
+  printf '%-26s %-44s %10s\n' "" "stand-in / Wine" "$(ratio "${host_fps[$size]}" "${wine_fps[$size]}")"
+done
+printf '%-26s %-44s %10s\n' "800 x 600, the program's" "stand-in, SDL window on Xvfb, no vsync" "$native_fps"
