@@ -55,7 +55,7 @@ protected:
 
     RunResult command(const std::vector<std::string>& argv)
     {
-        return runCommand(argv, {}, 5min, scratch / ("command-" + std::to_string(++commands)));
+        return runCommand(argv, {}, 2min, scratch / ("command-" + std::to_string(++commands)));
     }
 
     // Builds the program and reads back its image.
