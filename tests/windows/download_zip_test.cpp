@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 
+#include "scratch_folder.h"
 #include "zip_archive.h"
 
 namespace {
@@ -76,9 +77,8 @@ TEST_F(DownloadZip, ReadmeNamesTheVersionAndTheRuntimeInWindowsLines)
 // Unpacking never writes outside the folder it is given.
 TEST(UnpackZip, RefusesEntriesOutsideTheFolder)
 {
-    char pattern[] = "/tmp/quorvell-unpack-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    const std::string folder = std::string(pattern) + "/inside";
+    ScratchFolder scratch("unpack");
+    const std::string folder = scratch.path() + "/inside";
     for (const char* name : {"../outside", "a/../../outside", "/tmp/outside", ""}) {
         SCOPED_TRACE(name);
         EXPECT_THROW(unpackZip({{name, "x"}}, folder), std::runtime_error);
@@ -86,8 +86,7 @@ TEST(UnpackZip, RefusesEntriesOutsideTheFolder)
     unpackZip({{"a/", ""}, {"a/../b c/d\xC3\xAB", "x"}}, folder);
     EXPECT_EQ(readBytes(folder + "/b c/d\xC3\xAB"), "x");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/a"));
-    EXPECT_FALSE(std::filesystem::exists(std::string(pattern) + "/outside"));
-    std::filesystem::remove_all(pattern);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() + "/outside"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "pe_image.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -28,14 +29,11 @@ void writeText(const fs::path& path, const std::string& text)
 }
 
 // The source tree without its build folders, configured with the windows
-// preset in a scratch folder that goes away however the case ends.
+// preset in a scratch folder of its own.
 class CopiedTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorvell-rebuild-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        scratch = pattern;
         source = scratch / "source";
         fs::create_directory(source);
         for (const fs::directory_entry& e : fs::directory_iterator(QUORVELL_SOURCE_DIR)) {
@@ -45,12 +43,6 @@ protected:
         }
         RunResult configure = command({"cmake", "-S", source, "--preset", "windows"});
         ASSERT_EQ(configure.exitCode, 0) << configure.output;
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
     }
 
     RunResult command(const std::vector<std::string>& argv)
@@ -68,7 +60,9 @@ protected:
         return readPeImage(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
 
-    fs::path scratch, source;
+    ScratchFolder folder{"rebuild"};
+    const fs::path scratch = folder.path();
+    fs::path source;
     int commands = 0;
 };
 

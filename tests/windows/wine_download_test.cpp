@@ -20,9 +20,10 @@ const char* const FOLDER = "users/Zoë Müller/Downloads/Quorvell 1.0";  // belo
 const char* const PROGRAM = "C:\\users\\Zoë Müller\\Downloads\\Quorvell 1.0\\quorvell.exe";
 // Wine reads the command line in the locale's encoding.
 const std::map<std::string, std::string> UTF8_LOCALE{{"LC_ALL", "C.UTF-8"}};
-// Each bound is what a failure costs, not how long a working program takes.
-const auto WINDOW_TIMEOUT = 60s;  // a Wine process's start on two busy cores
-const auto DRAWING_TIMEOUT = 60s;  // the first Direct3D device of a prefix is slow
+// Each bound is what a failure costs, not how long a working program takes:
+// the window is up in under a second and the first frame in two.
+const auto WINDOW_TIMEOUT = 30s;
+const auto DRAWING_TIMEOUT = 20s;  // the prefix's first Direct3D device is the slow one
 const auto EXIT_TIMEOUT = 10s;
 
 // One session and one unpacked download for both cases; if either cannot be
