@@ -59,6 +59,52 @@ archive_address() {
   echo "$found"
 }
 
+# Downloads the package into $work and, once it matches the pin, keeps it
+# as $deb.
+fetch_package() {
+  local address reason found got apt_options
+  address=$(archive_address)
+  [ -n "$address" ] || fail "no Debian archive found in the machine's apt sources (apt-get indextargets lists none)"
+  # Only an address apt itself would use, never anything that could end the line.
+  [[ "$address" =~ ^[a-z+]+:[^[:space:]]+$ ]] || fail "unexpected archive address in the apt sources: $address"
+  [ -r "$keyring" ] || fail "Debian's archive keyring $keyring is missing; install debian-archive-keyring"
+
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/download"
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
+    chown _apt "$work/download"
+  fi
+  echo "deb [signed-by=$keyring] $address $release main" >"$work/sources.list"
+  apt_options=(
+    -o Dir::Etc::SourceList="$work/sources.list"
+    -o Dir::Etc::SourceParts=/dev/null
+    -o Dir::Etc::Preferences=/dev/null
+    -o Dir::Etc::PreferencesParts=/dev/null
+    -o Dir::State::Lists="$work/lists"
+    -o Dir::Cache="$work/cache"
+    -o APT::Architecture=i386
+    -o APT::Architectures=i386
+    -o Acquire::Languages=none
+    -o Acquire::Retries=2
+  )
+
+  if ! apt-get "${apt_options[@]}" update -q >"$work/update.log" 2>&1 \
+    || grep -q '^\(W\|E\): \(Failed to fetch\|Some index files failed\)' "$work/update.log"; then
+    reason=$(grep -m 1 -e '^W: Failed to fetch' -e '^E: ' "$work/update.log" | tr -s ' ' || true)
+    fail "cannot reach the Debian archive at $address for $release (no network?): ${reason:-apt-get update failed}"
+  fi
+  found=$(apt-cache "${apt_options[@]}" show --no-all-versions "$package:i386" 2>/dev/null \
+    | sed -n 's/^Version: //p' | head -n 1)
+  [ -n "$found" ] || fail "$release at $address has no $package for i386"
+  (cd "$work/download" && apt-get "${apt_options[@]}" download -q "$package:i386=$found") \
+    >"$work/download.log" 2>&1 \
+    || fail "cannot download $package $found from $address: $(grep -m 1 '^E' "$work/download.log" || true)"
+  got=$(sha256sum "$work"/download/*.deb | cut -d' ' -f1)
+  [ "$found" = "$version" ] && [ "$got" = "$sha256" ] \
+    || fail "$release's $package $found has sha256 $got, not the pinned $version $sha256; check the new package before changing the pin in scripts/fetch-dxvk.sh"
+  cp "$work"/download/*.deb "$work/package.deb"
+  mv -f "$work/package.deb" "$deb"
+}
+
 check_vulkan
 if verified && [ -f "$folder/d3d9.dll" ]; then
   exit 0
@@ -69,51 +115,11 @@ work=$(mktemp -d "$folder/fetch-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"  # apt fetches as its own unprivileged user when run as root
 
-address=$(archive_address)
-[ -n "$address" ] || fail "no Debian archive found in the machine's apt sources (apt-get indextargets lists none)"
-# Only an address apt itself would use, never anything that could end the line.
-[[ "$address" =~ ^[a-z+]+:[^[:space:]]+$ ]] || fail "unexpected archive address in the apt sources: $address"
-[ -r "$keyring" ] || fail "Debian's archive keyring $keyring is missing; install debian-archive-keyring"
-
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/download"
-if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
-  chown _apt "$work/download"
-fi
-echo "deb [signed-by=$keyring] $address $release main" >"$work/sources.list"
-apt_options=(
-  -o Dir::Etc::SourceList="$work/sources.list"
-  -o Dir::Etc::SourceParts=/dev/null
-  -o Dir::Etc::Preferences=/dev/null
-  -o Dir::Etc::PreferencesParts=/dev/null
-  -o Dir::State::Lists="$work/lists"
-  -o Dir::Cache="$work/cache"
-  -o APT::Architecture=i386
-  -o APT::Architectures=i386
-  -o Acquire::Languages=none
-  -o Acquire::Retries=2
-)
-
-if ! apt-get "${apt_options[@]}" update -q >"$work/update.log" 2>&1 \
-  || grep -q '^\(W\|E\): \(Failed to fetch\|Some index files failed\)' "$work/update.log"; then
-  reason=$(grep -m 1 -e '^W: Failed to fetch' -e '^E: ' "$work/update.log" | tr -s ' ' || true)
-  fail "cannot reach the Debian archive at $address for $release (no network?): ${reason:-apt-get update failed}"
-fi
-found=$(apt-cache "${apt_options[@]}" show --no-all-versions "$package:i386" 2>/dev/null \
-  | sed -n 's/^Version: //p' | head -n 1)
-[ -n "$found" ] || fail "$release at $address has no $package for i386"
-(cd "$work/download" && apt-get "${apt_options[@]}" download -q "$package:i386=$found") \
-  >"$work/download.log" 2>&1 \
-  || fail "cannot download $package $found from $address: $(grep -m 1 '^E' "$work/download.log" || true)"
-got=$(sha256sum "$work"/download/*.deb | cut -d' ' -f1)
-[ "$found" = "$version" ] && [ "$got" = "$sha256" ] \
-  || fail "$release's $package $found has sha256 $got, not the pinned $version $sha256; check the new package before changing the pin in scripts/fetch-dxvk.sh"
-
-dpkg-deb -x "$work"/download/*.deb "$work/tree"
+verified || fetch_package
+dpkg-deb -x "$deb" "$work/tree"
 dll="$work/tree/usr/lib/dxvk/wine32/d3d9.dll.so"
 # A PE32 DLL despite its name: Wine loads it as a native DLL.
 [ "$(head -c 2 "$dll" 2>/dev/null)" = "MZ" ] || fail "$package $version holds no PE d3d9 at usr/lib/dxvk/wine32/d3d9.dll.so"
 cp "$dll" "$work/d3d9.dll"
 mv -f "$work/d3d9.dll" "$folder/d3d9.dll"
-cp "$work"/download/*.deb "$work/package.deb"
-mv -f "$work/package.deb" "$deb"
 echo "fetch-dxvk: $package $version (DXVK's d3d9.dll) is in $folder"
