@@ -1,6 +1,7 @@
 #include "clipper.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace d3d9 {
 namespace {
@@ -13,15 +14,37 @@ double planeDistance(const ClipVertex& v, ClipPlane plane)
     case FAR_PLANE: return v.w - v.z;  // z <= w
     case RIGHT_BAND: return GUARD_BAND * v.w - v.x;
     case LEFT_BAND: return GUARD_BAND * v.w + v.x;
-    case BOTTOM_BAND: return GUARD_BAND * v.w - v.y;
+    case TOP_BAND: return GUARD_BAND * v.w - v.y;
     default: return GUARD_BAND * v.w + v.y;
     }
+}
+
+// a * b - c * d to within an ulp or two, even where the products are far
+// larger than their difference: the rounding error of c * d is taken back.
+double differenceOfProducts(double a, double b, double c, double d)
+{
+    double cd = c * d;
+    return std::fma(a, b, -cd) - std::fma(c, d, -cd);
+}
+
+// Where on screen the edge's line meets the guard band line x = side * w
+// (or y = side * w): the ratio y / w (or x / w) there. On screen the edge is
+// the line through both ends, l . (x, y, w) = 0 with l the cross product of
+// their x, y and w, and that product keeps its precision when the ends are
+// 1e30 from the screen, where interpolating loses all of it.
+double alongBand(const ClipVertex& a, const ClipVertex& b, bool vertical, double side)
+{
+    double lx = differenceOfProducts(a.y, b.w, a.w, b.y);
+    double ly = differenceOfProducts(a.w, b.x, a.x, b.w);
+    double lw = differenceOfProducts(a.x, b.y, a.y, b.x);
+    return vertical ? -(lx * side + lw) / ly : -(ly * side + lw) / lx;
 }
 
 // Where the edge from `in` (distance dIn >= 0) to `out` (dOut < 0) meets the
 // plane. Always taken from the inside end, so that two triangles sharing the
 // edge make the same vertex; then put on the plane exactly, so that an edge
-// later cut along it stays on it however large the coordinates.
+// later cut along it stays on it however large the coordinates, and on a
+// guard band plane also on the edge's line on screen.
 ClipVertex crossing(
     const ClipVertex& in, const ClipVertex& out, double dIn, double dOut, ClipPlane plane)
 {
@@ -33,13 +56,24 @@ ClipVertex crossing(
     v.w = in.w + (out.w - in.w) * t;
     for (int i = 0; i < 3; ++i)
         v.colour[i] = in.colour[i] + (out.colour[i] - in.colour[i]) * t;
-    switch (plane) {
-    case NEAR_PLANE: v.z = 0; break;
-    case FAR_PLANE: v.z = v.w; break;
-    case RIGHT_BAND: v.x = GUARD_BAND * v.w; break;
-    case LEFT_BAND: v.x = -GUARD_BAND * v.w; break;
-    case BOTTOM_BAND: v.y = GUARD_BAND * v.w; break;
-    default: v.y = -GUARD_BAND * v.w; break;
+    if (plane == NEAR_PLANE) {
+        v.z = 0;
+    } else if (plane == FAR_PLANE) {
+        v.z = v.w;
+    } else {
+        bool vertical = plane == RIGHT_BAND || plane == LEFT_BAND;
+        double side = plane == RIGHT_BAND || plane == TOP_BAND ? GUARD_BAND : -GUARD_BAND;
+        double along = alongBand(in, out, vertical, side);
+        double& across = vertical ? v.x : v.y;
+        double& other = vertical ? v.y : v.x;
+        across = side * v.w;
+        // Taken where it is within the interpolation's own error: not where
+        // both ends lie on one ray from the eye, and so on one point on
+        // screen, and the line through them is lost in rounding.
+        double refined = along * v.w;
+        double inOther = vertical ? in.y : in.x, outOther = vertical ? out.y : out.x;
+        if (std::abs(refined - other) <= 1e-6 * (std::abs(inOther) + std::abs(outOther)))
+            other = refined;
     }
     return v;
 }
@@ -74,7 +108,7 @@ int clipAgainst(const ClipVertex* polygon, int count, ClipPlane plane, ClipVerte
 }  // namespace
 
 const ClipPlane CLIP_ORDER[PLANE_COUNT]
-    = {NEAR_PLANE, FAR_PLANE, RIGHT_BAND, LEFT_BAND, BOTTOM_BAND, TOP_BAND};
+    = {NEAR_PLANE, FAR_PLANE, RIGHT_BAND, LEFT_BAND, TOP_BAND, BOTTOM_BAND};
 
 int clipTriangle(ClippedPolygon& polygon, const ClipPlane (&order)[PLANE_COUNT])
 {

@@ -17,7 +17,8 @@ struct ClipVertex {
 // that after the divide every position is a small multiple of the viewport.
 const double GUARD_BAND = 8.0;
 
-enum ClipPlane { NEAR_PLANE, FAR_PLANE, RIGHT_BAND, LEFT_BAND, BOTTOM_BAND, TOP_BAND, PLANE_COUNT };
+// Right, left, top and bottom in clip space, where y grows upwards.
+enum ClipPlane { NEAR_PLANE, FAR_PLANE, RIGHT_BAND, LEFT_BAND, TOP_BAND, BOTTOM_BAND, PLANE_COUNT };
 
 // Each plane adds at most one vertex to a convex polygon, and the clipper
 // holds to that even where rounding makes a thin polygon seem to cross a

@@ -183,8 +183,8 @@ std::vector<uint32_t> draw(const Case& c)
     target.width = WIDTH;
     target.height = HEIGHT;
     target.pixels.assign(size_t(ALL), 0);
-    d3d9::DrawState state{IDENTITY, IDENTITY, IDENTITY, false, D3DCULL_NONE, D3DSHADE_GOURAUD,
-        {0, 0, WIDTH, HEIGHT}};
+    d3d9::DrawState state{
+        IDENTITY, IDENTITY, IDENTITY, false, D3DCULL_NONE, D3DSHADE_GOURAUD, {0, 0, WIDTH, HEIGHT}};
     if (c.space == Space::CLIP) {
         state.projection = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0}}};
     } else if (c.space == Space::WORLD_ROWS) {
@@ -281,8 +281,8 @@ const Case CASES[] = {
     {"1e10 across the diagonal",
         {{-1e10f, -1e10f, 1, WHITE}, {-1e10f, 1e10f, 1, WHITE}, {1e10f, 1e10f, 1, WHITE}},
         Space::CLIP, 0, aboveTheDiagonal, 0xFFFFFF, 0},
-    {"1e12 across the diagonal",
-        {{-1e12f, -1e12f, 1, WHITE}, {-1e12f, 1e12f, 1, WHITE}, {1e12f, 1e12f, 1, WHITE}},
+    {"1e30 across the diagonal",
+        {{-1e30f, -1e30f, 1, WHITE}, {-1e30f, 1e30f, 1, WHITE}, {1e30f, 1e30f, 1, WHITE}},
         Space::CLIP, 0, aboveTheDiagonal, 0xFFFFFF, 0},
     {"1e30 in world space, turned 1.3 radians",
         {{-1e30f, -1e30f, 0, WHITE}, {0, 1e30f, 0, WHITE}, {1e30f, -1e30f, 0, WHITE}},
