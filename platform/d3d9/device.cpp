@@ -355,9 +355,12 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     static_assert(MAX_STREAM_STRIDE <= 0xFFFFu && MAX_PRIMITIVE_COUNT <= 0xFFFFFFu);
     uint64_t end
         = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) * streamStride_;
-    if (!inScene_ || !stream_ || !count || count > MAX_PRIMITIVE_COUNT || streamStride_ < size
-        || !size || end > stream_->bytes().size()) {
+    // Primitive types run from points (1) to fans (6).
+    if (!inScene_ || !stream_ || type < 1 || type > 6 || count > MAX_PRIMITIVE_COUNT
+        || streamStride_ < size || !size || end > stream_->bytes().size()) {
         result = D3DERR_INVALIDCALL;
+    } else if (!count) {
+        // nothing to draw, as on Direct3D
     } else if (type != D3DPT_TRIANGLELIST || fvf_ != SUPPORTED_FVF) {
         result = E_NOTIMPL;  // nothing else is drawn by this device
     } else if (!lost_) {

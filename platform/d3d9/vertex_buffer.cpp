@@ -41,21 +41,20 @@ HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
 HRESULT VertexBuffer::Unlock()
 {
     size_t line = TRACE_BEGIN(traceName() + ".Unlock");
-    HRESULT hr = locked_ ? D3D_OK : D3DERR_INVALIDCALL;
+    // An Unlock with no Lock succeeds and does nothing, as Wine's d3d9 answers it.
     locked_ = false;
-    if (trace::recording && hr == D3D_OK) {
+    std::string result = trace::hex(uint32_t(D3D_OK));
+    if (trace::recording) {
         // The buffer's whole contents, so tests see what was written.
-        std::string content = "bytes=";
+        result += " bytes=";
         for (uint8_t b : bytes_) {
             const char* digits = "0123456789ABCDEF";
-            content += digits[b >> 4];
-            content += digits[b & 15];
+            result += digits[b >> 4];
+            result += digits[b & 15];
         }
-        TRACE_RESULT(line, trace::hex(uint32_t(hr)) + " " + content);
-    } else {
-        TRACE_RESULT(line, trace::hex(uint32_t(hr)));
     }
-    return hr;
+    TRACE_RESULT(line, result);
+    return D3D_OK;
 }
 
 VertexBuffer* asVertexBuffer(IDirect3DVertexBuffer9* buffer)

@@ -401,7 +401,7 @@ private:
         if (!b)
             return;
         HRESULT hr = b->object->Unlock();
-        check(hr == (b->locked ? D3D_OK : D3DERR_INVALIDCALL), "Unlock answers by the lock", hr);
+        check(hr == D3D_OK, "Unlock, locked or not", hr);
         b->locked = false;
     }
 

@@ -169,7 +169,6 @@ TEST_F(DeviceTest, RefusesWhatDirect3DRefuses)
                 buffer->Unlock();
                 return hr;
             }},
-        {"unlock when not locked", [&] { return buffer->Unlock(); }},
         {"lock past the end", [&] { return buffer->Lock(40, 16, &bytes, 0); }},
         {"empty vertex buffer",
             [&] {

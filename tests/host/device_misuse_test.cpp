@@ -1,0 +1,83 @@
+// The device-misuse table (tests/misuse/device_misuse.h) on the stand-in:
+// each row on a device of its own answers as the table says, touches no
+// memory outside the device's own (the asan preset runs these too), and
+// leaves nothing alive.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <string>
+
+#include "d3d9_control.h"
+#include "device_misuse.h"
+#include "host_fixture.h"
+#include "test_window.h"
+
+namespace {
+
+class DeviceMisuse : public HostTest, public ::testing::WithParamInterface<misuse::Case> { };
+
+TEST_P(DeviceMisuse, AnswersAsTheTableSays)
+{
+    const misuse::Case& row = GetParam();
+    HWND window = createTestWindow("DeviceMisuse");
+    ASSERT_NE(window, nullptr);
+    misuse::Context c{window, Direct3DCreate9(D3D_SDK_VERSION), nullptr};
+    ASSERT_NE(c.direct3D, nullptr);
+    D3DPRESENT_PARAMETERS p = misuse::windowed(window);
+    ASSERT_EQ(c.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device),
+        D3D_OK);
+    EXPECT_EQ(row.call(c), row.standIn) << std::hex << "expected 0x" << uint32_t(row.standIn);
+    EXPECT_EQ(c.device->Release(), 0u);
+    EXPECT_EQ(c.direct3D->Release(), 0u);
+}
+
+TEST_P(DeviceMisuse, SaysWhyWhereItAnswersOtherwiseThanWine)
+{
+    const misuse::Case& row = GetParam();
+    if (row.standIn != row.wine)
+        EXPECT_TRUE(row.why && *row.why) << "no reason given for answering otherwise than Wine";
+    else
+        EXPECT_EQ(row.why, nullptr) << "a reason given where both answer alike";
+}
+
+std::string rowName(const ::testing::TestParamInfo<misuse::Case>& info)
+{
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceMisuse, ::testing::ValuesIn(misuse::CASES), rowName);
+
+// What fuzzing found in the window system: a position and size whose sum
+// overflowed. Windows keeps a window within bounds; so does the stand-in.
+TEST_F(HostTest, WindowsAtTheEdgesOfIntHaveBoundedClientAreas)
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "EdgeWindows";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    const int edges[][4] = {{INT_MAX, 0, 808, 627}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {0, INT_MAX, INT_MAX, INT_MAX}, {-1, -1, INT_MIN, INT_MIN}};
+    for (const auto& e : edges) {
+        SCOPED_TRACE(std::to_string(e[0]) + ", " + std::to_string(e[1]) + ", "
+            + std::to_string(e[2]) + " x " + std::to_string(e[3]));
+        HWND window = CreateWindowExA(0, "EdgeWindows", "", WS_OVERLAPPEDWINDOW, e[0], e[1], e[2],
+            e[3], nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        RECT client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_GE(client.right, 0);
+        EXPECT_LE(client.right, 8192);
+        EXPECT_GE(client.bottom, 0);
+        EXPECT_LE(client.bottom, 8192);
+        EXPECT_TRUE(DestroyWindow(window));
+    }
+}
+
+}  // namespace
