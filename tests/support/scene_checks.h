@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
+#include <optional>
 
 #include "image.h"
 #include "scene_geometry.h"
@@ -31,34 +33,91 @@ inline bool cornersResolvable(const Triangle& t)
     return true;
 }
 
-// Near each corner, that corner's colour: its channel above 190 and the two
-// others below 60. Returns whether all three were so.
+// A corner's own colour: its channel (at bit `shift`) above 190 and the two
+// others below 60.
+inline bool hasCornerColour(uint32_t pixel, int shift)
+{
+    bool dominant = int((pixel >> shift) & 0xFF) > 190;
+    for (int other : {0, 8, 16})
+        if (other != shift)
+            dominant &= int((pixel >> other) & 0xFF) < 60;
+    return dominant;
+}
+
+struct Corner {
+    const char* name;
+    Point position;
+    int shift;
+};
+
+inline std::array<Corner, 3> corners(const Triangle& t)
+{
+    return {{{"green", t.green, 8}, {"blue", t.blue, 0}, {"red", t.red, 16}}};
+}
+
+inline bool onPicture(const Image& image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.width && y < image.height;
+}
+
+// Near each corner, that corner's colour. Returns whether all three were so.
 inline bool expectCornerColours(const Image& image, const Triangle& t)
 {
-    const struct {
-        const char* name;
-        Point corner;
-        int shift;
-    } corners[] = {{"green", t.green, 8}, {"blue", t.blue, 0}, {"red", t.red, 16}};
     bool good = true;
-    for (const auto& c : corners) {
-        Point p = nearCorner(t, c.corner);
+    for (const Corner& c : corners(t)) {
+        Point p = nearCorner(t, c.position);
         int x = int(std::lround(p.x)), y = int(std::lround(p.y));
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
+        if (!onPicture(image, x, y)) {
             ADD_FAILURE() << c.name << " corner at " << x << "," << y << " is off the picture";
             good = false;
             continue;
         }
         uint32_t pixel = image.at(x, y);
-        bool dominant = int((pixel >> c.shift) & 0xFF) > 190;
-        for (int shift : {0, 8, 16})
-            if (shift != c.shift)
-                dominant &= int((pixel >> shift) & 0xFF) < 60;
-        EXPECT_TRUE(dominant) << c.name << " corner at " << x << "," << y << ": got 0x" << std::hex
-                              << std::setw(6) << std::setfill('0') << pixel;
-        good &= dominant;
+        bool right = hasCornerColour(pixel, c.shift);
+        EXPECT_TRUE(right) << c.name << " corner at " << x << "," << y << ": got 0x" << std::hex
+                           << std::setw(6) << std::setfill('0') << pixel;
+        good &= right;
     }
     return good;
+}
+
+// The triangle of the 800 x 600 back buffer as shown stretched into a
+// client area of `width` x `height`.
+inline Triangle stretched(const Triangle& t, int width, int height)
+{
+    double sx = width / 800.0, sy = height / 600.0;
+    auto scale = [&](const Point& p) { return Point{p.x * sx, p.y * sy}; };
+    return {scale(t.blue), scale(t.green), scale(t.red)};
+}
+
+// For a picture of the running program, whose frame number nobody knows:
+// an angle at which the scene, stretched to the picture's size, has each
+// corner in its colour and covers as many pixels as the picture has lit
+// (within 2 % and a pixel along each edge). A scene turned by half a turn
+// looks like one with blue and red swapped, so this cannot tell those
+// apart; the cross-check, which knows its frames' angles, can.
+inline std::optional<double> angleShown(const Image& image, long litPixels)
+{
+    const double STEP = 0.005;  // moves a corner by at most a pixel
+    for (double angle = 0; angle < 2 * M_PI; angle += STEP) {
+        Triangle t = stretched(at(angle), image.width, image.height);
+        if (!cornersResolvable(t))
+            continue;
+        double perimeter = std::hypot(t.green.x - t.blue.x, t.green.y - t.blue.y)
+            + std::hypot(t.red.x - t.green.x, t.red.y - t.green.y)
+            + std::hypot(t.blue.x - t.red.x, t.blue.y - t.red.y);
+        if (std::abs(double(litPixels) - area(t)) > 0.02 * area(t) + perimeter)
+            continue;
+        bool all = true;
+        for (const Corner& c : corners(t)) {
+            Point p = nearCorner(t, c.position);
+            int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+            all &= onPicture(image, x, y) && hasCornerColour(image.at(x, y), c.shift);
+        }
+        if (all)
+            return angle;
+    }
+    return std::nullopt;
 }
 
 }  // namespace scene

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "image.h"
+#include "scene_checks.h"
 #include "wine_session.h"
 #include "x_display.h"
 
@@ -255,6 +256,9 @@ TEST_F(RunningProgram, ShowsTheTriangleOnBlackAndSpins)
     EXPECT_LT(s.green.centreY, image.height / 2.0);
     EXPECT_GT(s.red.centreY, image.height / 2.0);
     EXPECT_GT(s.blue.centreY, image.height / 2.0);
+    // And the picture is the scene at some angle, stretched to the window.
+    EXPECT_TRUE(scene::angleShown(image, s.total - s.black.count))
+        << "no angle of the scene puts its corners and its area where the picture has them";
     ASSERT_NO_FATAL_FAILURE(waitForDrawing(5s)) << "the triangle does not spin";
 }
 
