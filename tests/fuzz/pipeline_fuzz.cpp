@@ -1,7 +1,8 @@
 // The pipeline alone: any vertex bits, any matrices and states, any target
-// size, decoded from the fuzzer's input. Nothing may be read or written
-// outside the vertices and the target (the sanitizers see to that), no
-// arithmetic may overflow, and no pixel may get the X byte.
+// size, decoded from the fuzzer's input, with or without a pending clear.
+// Nothing may be read or written outside the vertices and the target (the
+// sanitizers see to that), no arithmetic may overflow, no pixel may get the
+// X byte and a pending clear must reach every pixel.
 #include <d3d9.h>
 
 #include <cstdio>
@@ -39,7 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d3d9::Surface target;
     target.width = int(1 + in.choose(320));
     target.height = int(1 + in.choose(240));
-    target.pixels.assign(size_t(target.width) * target.height, 0);
+    // Half the time a clear is pending, which the first triangle writes with
+    // its own pixels: the target then starts with the X byte set, so that a
+    // pixel the clear misses is seen below.
+    bool clearing = in.flag();
+    target.pixels.assign(size_t(target.width) * target.height, clearing ? 0xFF00DEAD : 0);
+    if (clearing)
+        d3d9::clearLater(target, in.dword() & 0xFFFFFF);
     d3d9::DrawState state{matrix(in), matrix(in), matrix(in), in.flag(),
         in.dword({D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}),
         in.dword({D3DSHADE_FLAT, D3DSHADE_GOURAUD}), {0, 0, target.width, target.height}};
@@ -55,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&vertices[v * stride + sizeof(position)], &colour, sizeof(colour));
     }
     d3d9::drawTriangleList(target, state, vertices.data(), stride, triangles);
+    d3d9::settle(target);
 
     for (uint32_t pixel : target.pixels)
         if (pixel >> 24) {
