@@ -7,11 +7,11 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "call_trace.h"
 #include "d3d9_control.h"
 #include "device_limits.h"
 #include "fuzz_input.h"
@@ -57,6 +57,7 @@ struct DeviceRecord {
     unsigned id;
     IDirect3D9* parent;  // alive while the device is
     HWND window;
+    double pixels;  // of its back buffer
     bool inScene;
     unsigned streamId;  // the bound buffer's, 0 for none
     UINT offset, stride;
@@ -78,6 +79,10 @@ bool sameParameters(const D3DPRESENT_PARAMETERS& a, const D3DPRESENT_PARAMETERS&
 }
 
 const size_t MAX_OBJECTS = 2;  // of each kind, to bound the memory an input can take
+// Pixels an input may ask to be cleared, drawn or presented: a draw costs in
+// proportion to what it covers, so an input of large triangles on a large
+// back buffer would otherwise take minutes.
+const double WORK_BUDGET = double(1u << 30);
 
 class Program {
 public:
@@ -93,8 +98,8 @@ public:
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "DeviceFuzz";
         check(RegisterClassExA(&wc) != 0, "RegisterClassExA");
-        for (int step = 0; step < 64 && !in_.empty(); ++step)
-            call(in_.choose(26));
+        for (int step = 0; step < 64 && !in_.empty() && work_ < WORK_BUDGET; ++step)
+            call(in_.choose(25));
         end();
     }
 
@@ -180,13 +185,7 @@ private:
             }
             return;
         case 20: d3d9::loseDevice(in_.dword({1, 2, 3}), in_.dword({0, 1, 2})); return;
-        case 21:
-            if (trace::recording)
-                trace::stop();
-            else
-                trace::start();
-            return;
-        default: return d3dx(which - 22);
+        default: return d3dx(which - 21);
         }
     }
 
@@ -277,8 +276,9 @@ private:
         }
         checkCreated(hr, asked, after, made);
         if (made)
-            devices_.push_back({made, 1, ++serial_, d3d,
-                after.hDeviceWindow ? after.hDeviceWindow : focus, false, 0, 0, 0, false});
+            devices_.push_back(
+                {made, 1, ++serial_, d3d, after.hDeviceWindow ? after.hDeviceWindow : focus,
+                    double(after.BackBufferWidth) * after.BackBufferHeight, false, 0, 0, 0, false});
     }
 
     void reset()
@@ -323,6 +323,7 @@ private:
         if (hr == D3D_OK) {
             if (asked.hDeviceWindow)
                 d->window = asked.hDeviceWindow;
+            d->pixels = double(after.BackBufferWidth) * after.BackBufferHeight;
             d->inScene = false;
             d->streamId = 0;
             d->untracked = false;
@@ -336,6 +337,7 @@ private:
             return;
         RECT rect = {in_.integer(), in_.integer(), in_.integer(), in_.integer()};
         bool withRect = in_.byte() == 0;
+        work_ += d->pixels;
         HRESULT hr = d->object->Present(withRect ? &rect : nullptr, nullptr, window(), nullptr);
         check(oneOf(hr, {D3D_OK, D3DERR_DEVICELOST, D3DERR_INVALIDCALL, E_NOTIMPL}),
             "Present's result", hr);
@@ -435,6 +437,7 @@ private:
         bool nullRects = in_.flag();
         DWORD count = nullRects ? in_.dword({0, 1}) : DWORD(rects.size());
         DWORD flags = in_.dword({D3DCLEAR_TARGET, D3DCLEAR_ZBUFFER, D3DCLEAR_STENCIL, 0});
+        work_ += d->pixels * double(rects.size() + 1);
         HRESULT hr = d->object->Clear(
             count, nullRects ? nullptr : rects.data(), flags, in_.dword(), in_.real(), in_.dword());
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "Clear's result", hr);
@@ -483,6 +486,7 @@ private:
         D3DPRIMITIVETYPE type = D3DPRIMITIVETYPE(in_.dword({D3DPT_TRIANGLELIST}));
         UINT start = in_.dword({0, 1, 0xAAAAAAAA});
         UINT count = in_.dword({1, 2, 0, d3d9::MAX_PRIMITIVE_COUNT, d3d9::MAX_PRIMITIVE_COUNT + 1});
+        work_ += d->pixels * std::min(double(count), 1e6);
         HRESULT hr = d->object->DrawPrimitive(type, start, count);
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL, E_NOTIMPL}), "DrawPrimitive's result", hr);
         if (!d->inScene || count > d3d9::MAX_PRIMITIVE_COUNT)
@@ -621,8 +625,6 @@ private:
         check(d3d9::liveObjectCount() == 0, "an object outlived every reference the program held");
         for (HWND w : windows_)
             DestroyWindow(w);
-        if (trace::recording)
-            trace::stop();
     }
 
     FuzzInput& in_;
@@ -631,6 +633,7 @@ private:
     std::vector<DeviceRecord> devices_;
     std::vector<BufferRecord> buffers_;
     unsigned serial_ = 0;
+    double work_ = 0;
 };
 
 }  // namespace

@@ -53,6 +53,39 @@ std::string rowName(const ::testing::TestParamInfo<misuse::Case>& info)
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceMisuse, ::testing::ValuesIn(misuse::CASES), rowName);
 
+// A 2,000,000 x 1 back buffer is refused (a row of the table); the largest
+// and most lopsided sizes accepted are stretched over the client area
+// within both buffers' bounds, every pixel shown the cleared colour.
+TEST_F(HostTest, TheLargestBackBuffersPresentWithinBounds)
+{
+    HWND window = createTestWindow("LargestBackBuffers");
+    ASSERT_NE(window, nullptr);
+    IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(direct3D, nullptr);
+    const UINT sizes[][2] = {{8192, 1}, {1, 8192}, {8192, 8192}, {1, 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        D3DPRESENT_PARAMETERS p = misuse::windowed(window);
+        p.BackBufferWidth = size[0];
+        p.BackBufferHeight = size[1];
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+            D3D_OK);
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const headless::Frame& shown = headless::lastFrame();
+        EXPECT_EQ(shown.width, 800);
+        EXPECT_EQ(shown.height, 600);
+        size_t other = 0;
+        for (uint32_t pixel : shown.pixels)
+            other += pixel != 0x336699;
+        EXPECT_EQ(other, 0u) << "pixels not of the cleared colour";
+        EXPECT_EQ(device->Release(), 0u);
+    }
+    EXPECT_EQ(direct3D->Release(), 0u);
+}
+
 // What fuzzing found in the window system: a position and size whose sum
 // overflowed. Windows keeps a window within bounds; so does the stand-in.
 TEST_F(HostTest, WindowsAtTheEdgesOfIntHaveBoundedClientAreas)
