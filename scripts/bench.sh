@@ -14,7 +14,7 @@ core=${QUORVELL_BENCH_CORE:-0}
 
 scripts/install-deps.sh build windows native tests bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target frame_bench frame_rate frame_rate_native
+cmake --build --preset bench --target frame_bench pipeline_bench frame_rate frame_rate_native
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target frame_rate
 
@@ -22,6 +22,11 @@ echo
 echo "== Frame cost on one core (core $core), medians of 5 runs"
 taskset -c "$core" build/bench/bench/frame_bench --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_min_time=0.5
+
+echo
+echo "== Hostile triangles beside an ordinary one and a fill of the target (core $core), medians of 5 runs"
+taskset -c "$core" build/bench/bench/pipeline_bench --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
 
 session=$(mktemp -d /tmp/quorvell-bench-XXXXXX)
 cleanup() {

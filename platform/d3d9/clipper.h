@@ -4,10 +4,11 @@
 
 namespace d3d9 {
 
-// A vertex in clip space with its colour channels, 0 to 255. Clipping is
-// done in double: between float vertices at 1e10 a float interpolation is
-// out by a thousand, far more than the guard band is wide, where a double
-// one is out by a millionth.
+// A vertex in clip space with its colour channels, 0 to 255 (alpha is not
+// kept: the target has none and nothing is blended). Clipping is done in
+// double: between float vertices at 1e10 a float interpolation is out by a
+// thousand, far more than the guard band is wide, where a double one is out
+// by a millionth.
 struct ClipVertex {
     double x, y, z, w;
     double colour[3];  // b, g, r: the order of a D3DCOLOR's bytes

@@ -63,9 +63,10 @@ bool toClipSpace(const uint8_t* vertex, const DrawState& state, ClipVertex& v)
 
 // The divide and the viewport. A clipped vertex has |x|, |y| <= 8 w and
 // w >= 0; w is 0 only at the eye, where a triangle is seen edge on. x, y
-// and w are first scaled by 2^-wExponent, which brings w to [0.5, 1): that
-// changes no bit of the float arithmetic below, and keeps a w of 1e-39,
-// whose inverse is beyond float, as exact as any other. s.invW is left as
+// and w are first scaled by 2^-wExponent, which brings w to [0.5, 1): for a
+// w in float's normal range that changes no bit of the float arithmetic
+// below, and it keeps a w of 1e-39, whose inverse is beyond float, as exact
+// as any other. s.invW is left as
 // the inverse of the scaled w. False where the position has no place in
 // fixed point.
 bool toScreen(const ClipVertex& v, const Viewport& vp, ScreenVertex& s, int& wExponent)
