@@ -99,7 +99,7 @@ public:
         wc.lpszClassName = "DeviceFuzz";
         check(RegisterClassExA(&wc) != 0, "RegisterClassExA");
         for (int step = 0; step < 64 && !in_.empty() && work_ < WORK_BUDGET; ++step)
-            call(in_.choose(25));
+            call(in_.choose(26));
         end();
     }
 
@@ -185,7 +185,8 @@ private:
             }
             return;
         case 20: d3d9::loseDevice(in_.dword({1, 2, 3}), in_.dword({0, 1, 2})); return;
-        default: return d3dx(which - 21);
+        case 21: return drawBuffer();
+        default: return d3dx(which - 22);
         }
     }
 
@@ -498,6 +499,37 @@ private:
                 + d->offset;
             if (end > bound->length)
                 check(hr == D3DERR_INVALIDCALL, "DrawPrimitive past the end of its buffer", hr);
+        }
+    }
+
+    // The calls of one draw in the order a program makes them, from a buffer
+    // of ours with whatever its bytes hold, so that inputs reach the
+    // pipeline often; the oracle of each call still applies.
+    void drawBuffer()
+    {
+        DeviceRecord* d = device();
+        BufferRecord* b = buffer();
+        if (!d || !b)
+            return;
+        if (!d->inScene)
+            check(d->object->BeginScene() == D3D_OK, "BeginScene outside a scene");
+        d->inScene = true;
+        check(d->object->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE) == D3D_OK, "SetFVF");
+        HRESULT bound = d->object->SetStreamSource(0, b->object, 0, 16);
+        check(bound == D3D_OK, "SetStreamSource of a buffer of ours", bound);
+        d->streamId = b->id;
+        d->untracked = false;
+        d->offset = 0;
+        d->stride = 16;
+        UINT triangles = b->length / 48;
+        UINT count = triangles ? 1 + UINT(in_.choose(triangles)) : 1;
+        work_ += d->pixels * count;
+        HRESULT hr = d->object->DrawPrimitive(D3DPT_TRIANGLELIST, 0, count);
+        check(hr == (triangles ? D3D_OK : D3DERR_INVALIDCALL),
+            "a draw within its buffer is drawn, one beyond it refused", hr);
+        if (in_.flag()) {
+            check(d->object->EndScene() == D3D_OK, "EndScene in a scene");
+            d->inScene = false;
         }
     }
 
