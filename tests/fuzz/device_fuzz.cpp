@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "d3d9_control.h"
@@ -79,10 +80,13 @@ bool sameParameters(const D3DPRESENT_PARAMETERS& a, const D3DPRESENT_PARAMETERS&
 }
 
 const size_t MAX_OBJECTS = 2;  // of each kind, to bound the memory an input can take
-// Pixels an input may ask to be cleared, drawn or presented: a draw costs in
-// proportion to what it covers, so an input of large triangles on a large
-// back buffer would otherwise take minutes.
-const double WORK_BUDGET = double(1u << 30);
+// The work an input may ask for, in pixels made, cleared, drawn or
+// presented, a triangle counted as 4096 pixels besides those it may cover: a
+// draw costs in proportion to what it covers and to its triangles, so an
+// input of many large triangles on a large back buffer would otherwise take
+// minutes under the sanitizers.
+const double WORK_BUDGET = double(1u << 28);
+const double TRIANGLE_WORK = 4096;
 
 class Program {
 public:
@@ -277,6 +281,8 @@ private:
         }
         checkCreated(hr, asked, after, made);
         if (made)
+            work_ += double(after.BackBufferWidth) * after.BackBufferHeight;
+        if (made)
             devices_.push_back(
                 {made, 1, ++serial_, d3d, after.hDeviceWindow ? after.hDeviceWindow : focus,
                     double(after.BackBufferWidth) * after.BackBufferHeight, false, 0, 0, 0, false});
@@ -314,8 +320,10 @@ private:
         IDirect3DDevice9* other = nullptr;
         HRESULT created = d->parent->CreateDevice(
             0, D3DDEVTYPE_HAL, d->window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &again, &other);
-        if (other)
+        if (other) {
             check(other->Release() == 0, "the comparison device's last Release");
+            work_ += 2 * double(again.BackBufferWidth) * again.BackBufferHeight;
+        }
         if (created != E_OUTOFMEMORY && hr != E_OUTOFMEMORY) {
             check(hr == created, "Reset answers as CreateDevice does", hr);
             check(sameParameters(after, again),
@@ -366,6 +374,7 @@ private:
             return;
         check((made != nullptr) == (hr == D3D_OK),
             "a buffer exactly when CreateVertexBuffer succeeds", hr);
+        work_ += length / 4.0;
         if (made)
             buffers_.push_back({made, 1, ++serial_, length, false, pool == D3DPOOL_DEFAULT, d->id});
     }
@@ -392,10 +401,19 @@ private:
         b->locked = true;
         // Every byte handed out is the caller's to write.
         UINT span = size ? size : b->length - offset;
+        work_ += span / 4.0;
         std::vector<uint8_t> content = in_.bytes(span);
+        if (content.empty())
+            content.push_back(0xA5);
         auto* bytes = static_cast<uint8_t*>(data);
-        for (UINT i = 0; i < span; ++i)
-            bytes[i] = content.empty() ? uint8_t(i) : content[i % content.size()];
+        // The input's bytes, repeated: each copy doubles what is written.
+        UINT done = std::min(span, UINT(content.size()));
+        std::memcpy(bytes, content.data(), done);
+        while (done < span) {
+            UINT n = std::min(done, span - done);
+            std::memcpy(bytes + done, bytes, n);
+            done += n;
+        }
     }
 
     void unlock()
@@ -487,19 +505,24 @@ private:
         D3DPRIMITIVETYPE type = D3DPRIMITIVETYPE(in_.dword({D3DPT_TRIANGLELIST}));
         UINT start = in_.dword({0, 1, 0xAAAAAAAA});
         UINT count = in_.dword({1, 2, 0, d3d9::MAX_PRIMITIVE_COUNT, d3d9::MAX_PRIMITIVE_COUNT + 1});
-        work_ += d->pixels * std::min(double(count), 1e6);
+        const BufferRecord* bound = bufferById(d->streamId);
+        // The range read, in arithmetic that cannot wrap.
+        unsigned __int128 end
+            = (unsigned __int128)(uint64_t(start) + 3 * uint64_t(count)) * d->stride + d->offset;
+        bool refused = !d->inScene || count > d3d9::MAX_PRIMITIVE_COUNT
+            || (bound && end > bound->length) || (!bound && !d->untracked);
+        if (!refused) {
+            // A draw that may be made is made only within the input's budget.
+            double work = (d->pixels + TRIANGLE_WORK) * count;
+            if (work_ + work > WORK_BUDGET)
+                return;
+            work_ += work;
+        }
         HRESULT hr = d->object->DrawPrimitive(type, start, count);
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL, E_NOTIMPL}), "DrawPrimitive's result", hr);
-        if (!d->inScene || count > d3d9::MAX_PRIMITIVE_COUNT)
-            check(hr == D3DERR_INVALIDCALL, "DrawPrimitive outside a scene or of too many", hr);
-        if (const BufferRecord* bound = bufferById(d->streamId)) {
-            // The range read, in arithmetic that cannot wrap.
-            unsigned __int128 end
-                = (unsigned __int128)(uint64_t(start) + 3 * uint64_t(count)) * d->stride
-                + d->offset;
-            if (end > bound->length)
-                check(hr == D3DERR_INVALIDCALL, "DrawPrimitive past the end of its buffer", hr);
-        }
+        if (refused)
+            check(hr == D3DERR_INVALIDCALL,
+                "DrawPrimitive outside a scene, of too many, past its buffer or of none", hr);
     }
 
     // The calls of one draw in the order a program makes them, from a buffer
@@ -522,8 +545,11 @@ private:
         d->offset = 0;
         d->stride = 16;
         UINT triangles = b->length / 48;
-        UINT count = triangles ? 1 + UINT(in_.choose(triangles)) : 1;
-        work_ += d->pixels * count;
+        // As many triangles as the buffer holds and the input's budget allows.
+        double affordable = (WORK_BUDGET - work_) / (d->pixels + TRIANGLE_WORK);
+        UINT most = UINT(std::clamp(affordable, 1.0, double(std::max(triangles, 1u))));
+        UINT count = 1 + UINT(in_.choose(most));
+        work_ += (d->pixels + TRIANGLE_WORK) * count;
         HRESULT hr = d->object->DrawPrimitive(D3DPT_TRIANGLELIST, 0, count);
         check(hr == (triangles ? D3D_OK : D3DERR_INVALIDCALL),
             "a draw within its buffer is drawn, one beyond it refused", hr);
