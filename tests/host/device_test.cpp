@@ -4,6 +4,7 @@
 
 #include <d3d9.h>
 
+#include <climits>
 #include <cstring>
 
 #include "d3d9_control.h"
@@ -226,6 +227,64 @@ TEST_F(DeviceTest, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
         EXPECT_EQ(
             direct3D->CreateDevice(c.adapter, c.type, window, c.flags, &pp, &made), c.expected);
         EXPECT_EQ(made, nullptr);
+    }
+}
+
+TEST_F(DeviceTest, ClearWritesEachRectangleClippedToTheTargetAndNothingElse)
+{
+    // Each row's rectangles are cleared over a known background; the back
+    // buffer must then be the background with exactly the rectangles as
+    // clipped by hand to the 800 x 600 target, the X byte still 0.
+    const D3DCOLOR BACKGROUND = 0xFF203040, PAINT = 0xFFA0B0C0;
+    struct Box {
+        int x1, y1, x2, y2;  // [x1, x2) x [y1, y2)
+    };
+    struct Case {
+        const char* name;
+        std::vector<D3DRECT> rects;
+        std::vector<Box> cleared;
+    };
+    const LONG MIN = LONG(INT_MIN), MAX = LONG(INT_MAX);
+    const Case cases[] = {
+        {"inside", {{10, 20, 30, 25}}, {{10, 20, 30, 25}}},
+        {"the last pixel", {{799, 599, 800, 600}}, {{799, 599, 800, 600}}},
+        {"across the left edge", {{-5, 100, 3, 110}}, {{0, 100, 3, 110}}},
+        {"across the top edge", {{100, -7, 104, 2}}, {{100, 0, 104, 2}}},
+        {"across the right edge", {{795, 100, 805, 110}}, {{795, 100, 800, 110}}},
+        {"across the bottom edge", {{100, 590, 110, 700}}, {{100, 590, 110, 600}}},
+        {"from INT_MIN to INT_MAX", {{MIN, MIN, MAX, MAX}}, {{0, 0, 800, 600}}},
+        {"from the INT_MIN corner", {{MIN, MIN, 5, 6}}, {{0, 0, 5, 6}}},
+        {"to the INT_MAX corner", {{790, 595, MAX, MAX}}, {{790, 595, 800, 600}}},
+        {"empty", {{50, 50, 50, 60}}, {}},
+        {"ending on the left edge", {{-10, 0, 0, 10}}, {}},
+        {"beyond the right edge", {{800, 0, 900, 10}}, {}},
+        {"inverted", {{60, 50, 40, 70}}, {}},
+        {"inverted from INT_MAX to INT_MIN", {{MAX, 0, MIN, 600}}, {}},
+        {"{1, 0, INT_MIN, 1}", {{1, 0, MIN, 1}}, {}},
+        {"an inverted one, then one inside", {{60, 50, 40, 70}, {10, 20, 30, 25}},
+            {{10, 20, 30, 25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> expected(800 * 600, BACKGROUND & 0xFFFFFF);
+        for (const Box& b : c.cleared)
+            for (int y = b.y1; y < b.y2; ++y)
+                for (int x = b.x1; x < b.x2; ++x)
+                    expected[size_t(y) * 800 + x] = PAINT & 0xFFFFFF;
+
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, BACKGROUND, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(
+            device->Clear(DWORD(c.rects.size()), c.rects.data(), D3DCLEAR_TARGET, PAINT, 1.0f, 0),
+            D3D_OK);
+        const std::vector<uint32_t>& pixels = d3d9::backBufferPixels(device);
+        ASSERT_EQ(pixels.size(), expected.size());
+        size_t wrong = 0, first = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] != expected[i] && !wrong++)
+                first = i;
+        EXPECT_EQ(wrong, 0u) << "first at (" << first % 800 << ", " << first / 800
+                             << "): " << std::hex << pixels[first] << " instead of "
+                             << expected[first];
     }
 }
 
