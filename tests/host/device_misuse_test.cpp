@@ -33,11 +33,12 @@ TEST_P(DeviceMisuse, AnswersAsTheTableSays)
     EXPECT_EQ(c.direct3D->Release(), 0u);
 }
 
-TEST_P(DeviceMisuse, SaysWhyWhereItAnswersOtherwiseThanWine)
+TEST_P(DeviceMisuse, SaysWhyWhereItAnswersOtherwiseThanARealDevice)
 {
     const misuse::Case& row = GetParam();
-    if (row.standIn != row.wine)
-        EXPECT_TRUE(row.why && *row.why) << "no reason given for answering otherwise than Wine";
+    if (row.standIn != row.wine || row.standIn != row.dxvk)
+        EXPECT_TRUE(row.why && *row.why)
+            << "no reason given for answering otherwise than Wine's d3d9 or DXVK";
     else
         EXPECT_EQ(row.why, nullptr) << "a reason given where both answer alike";
 }

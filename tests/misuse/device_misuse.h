@@ -2,8 +2,8 @@
 // passes: wrapped ranges, sizes beyond any device, calls out of order and
 // enumerations as any DWORD. Plain Win32 and Direct3D 9 code, so that the same
 // table runs on the stand-in (tests/host) and, cross-built, on a real
-// Direct3D 9 (probes/device_misuse_probe.exe under Wine); each row says
-// what each answers, and why where they differ.
+// Direct3D 9 (probes/device_misuse_probe.exe under Wine, on its own d3d9 and
+// on DXVK's); each row says what each answers, and why where they differ.
 #pragma once
 
 #include <d3d9.h>
@@ -28,8 +28,9 @@ struct Context {
 struct Case {
     const char* name;
     HRESULT standIn;  // what the stand-in answers
-    HRESULT wine;  // what Wine's d3d9 answers, as measured
-    const char* why;  // for rows where they differ: why the stand-in does not
+    HRESULT wine;  // what Wine's own d3d9 answers, as measured
+    HRESULT dxvk;  // what DXVK's d3d9 answers, as measured
+    const char* why;  // for rows where either differs: why the stand-in does not
     HRESULT (*call)(Context&);
 };
 
@@ -148,7 +149,7 @@ const HRESULT NO_VIDEO_MEMORY = D3DERR_OUTOFVIDEOMEMORY;
 // Not an answer: the call faulted in the caller's process.
 const HRESULT FAULTED = HRESULT(0xC0000005);
 
-// Why the stand-in answers otherwise than Wine's d3d9.
+// Why the stand-in answers otherwise than Wine's own d3d9 or DXVK's.
 const char* const NOT_DRAWN = "the device draws only solid, flat or Gouraud-shaded, unlit or "
                               "black-lit triangles with no depth buffer; a state it would not "
                               "draw is refused rather than taken and ignored";
@@ -169,73 +170,74 @@ const char* const RESET_AS_CREATE
       "not check this";
 const char* const BUFFER_SIZE = "beyond the stand-in's stated largest vertex buffer, 64 MiB";
 
-// The Wine column as device_misuse_probe.exe measured it on Wine's d3d9; the
-// windows test checks it again.
+// The Wine and DXVK columns as device_misuse_probe.exe measured them on each
+// Direct3D 9 under Wine; the windows test checks them again on both.
 const Case CASES[] = {
     // Ranges and strides.
-    {"stride 0x80000000", INVALID, OK, NO_STRIDE,
+    {"stride 0x80000000", INVALID, OK, OK, NO_STRIDE,
         [](Context& c) { return bindStride(c, 0x80000000u); }},
-    {"stride 1025", INVALID, OK, NO_STRIDE, [](Context& c) { return bindStride(c, 1025); }},
-    {"stride 1024", OK, OK, NULL, [](Context& c) { return bindStride(c, 1024); }},
-    {"draw of 0xAAAAAAAA triangles from vertex 2", INVALID, OK, TOO_MANY,
+    {"stride 1025", INVALID, OK, OK, NO_STRIDE, [](Context& c) { return bindStride(c, 1025); }},
+    {"stride 1024", OK, OK, OK, NULL, [](Context& c) { return bindStride(c, 1024); }},
+    {"draw of 0xAAAAAAAA triangles from vertex 2", INVALID, OK, FAULTED, TOO_MANY,
         [](Context& c) { return draw(c, 16, 2, 0xAAAAAAAAu); }},
-    {"draw of 0x555556 triangles", INVALID, OK, TOO_MANY,
+    {"draw of 0x555556 triangles", INVALID, OK, OK, TOO_MANY,
         [](Context& c) { return draw(c, 16, 0, 0x555556); }},
-    {"draw one vertex past the buffer", INVALID, OK, OWN_MEMORY,
+    {"draw one vertex past the buffer", INVALID, OK, OK, OWN_MEMORY,
         [](Context& c) { return draw(c, 16, 1, 1); }},
-    {"draw from vertex 0xFFFFFFFF", INVALID, OK, OWN_MEMORY,
+    {"draw from vertex 0xFFFFFFFF", INVALID, OK, OK, OWN_MEMORY,
         [](Context& c) { return draw(c, 16, 0xFFFFFFFFu, 1); }},
-    {"draw of no triangles", OK, OK, NULL, [](Context& c) { return draw(c, 16, 0, 0); }},
-    {"draw with primitive type 0x80000000", INVALID, OK, NO_SUCH_VALUE,
+    {"draw of no triangles", OK, OK, OK, NULL, [](Context& c) { return draw(c, 16, 0, 0); }},
+    {"draw with primitive type 0x80000000", INVALID, OK, OK, NO_SUCH_VALUE,
         [](Context& c) { return draw(c, 16, 0, 1, 0x80000000u); }},
-    {"lock past the end", INVALID, OK, LOCK_OUTSIDE, [](Context& c) { return lock(c, 40, 16); }},
-    {"lock from past the end", INVALID, OK, LOCK_OUTSIDE,
+    {"lock past the end", INVALID, OK, OK, LOCK_OUTSIDE,
+        [](Context& c) { return lock(c, 40, 16); }},
+    {"lock from past the end", INVALID, OK, OK, LOCK_OUTSIDE,
         [](Context& c) { return lock(c, 49, 0); }},
-    {"lock of 0xFFFFFFFF bytes from 16", INVALID, OK, LOCK_OUTSIDE,
+    {"lock of 0xFFFFFFFF bytes from 16", INVALID, OK, OK, LOCK_OUTSIDE,
         [](Context& c) { return lock(c, 16, 0xFFFFFFFFu); }},
 
     // Clear rectangles anywhere.
-    {"clear of {1, 0, INT_MIN, 1}", OK, OK, NULL,
+    {"clear of {1, 0, INT_MIN, 1}", OK, OK, OK, NULL,
         [](Context& c) { return clear(c, 1, 0, LONG(INT_MIN), 1); }},
-    {"clear of {INT_MIN, INT_MIN, INT_MAX, INT_MAX}", OK, OK, NULL,
+    {"clear of {INT_MIN, INT_MIN, INT_MAX, INT_MAX}", OK, OK, OK, NULL,
         [](Context& c) { return clear(c, LONG(INT_MIN), LONG(INT_MIN), INT_MAX, INT_MAX); }},
-    {"clear of {INT_MAX, 0, INT_MIN, 600}", OK, OK, NULL,
+    {"clear of {INT_MAX, 0, INT_MIN, 600}", OK, OK, OK, NULL,
         [](Context& c) { return clear(c, INT_MAX, 0, LONG(INT_MIN), 600); }},
 
     // Back-buffer sizes.
-    {"device of 0xFFFFFFFF x 600", INVALID, NO_VIDEO_MEMORY, SOFTWARE_SIZE,
+    {"device of 0xFFFFFFFF x 600", INVALID, NO_VIDEO_MEMORY, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferWidth = 0xFFFFFFFFu;
             return create(c, p);
         }},
-    {"device of 65536 x 65536", INVALID, INVALID, NULL,
+    {"device of 65536 x 65536", INVALID, INVALID, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 65536;
             return create(c, p);
         }},
-    {"device of 2000000 x 1", INVALID, OK, SOFTWARE_SIZE,
+    {"device of 2000000 x 1", INVALID, OK, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferWidth = 2000000;
             p.BackBufferHeight = 1;
             return create(c, p);
         }},
-    {"device of 8192 x 8192", OK, OK, NULL,
+    {"device of 8192 x 8192", OK, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 8192;
             return create(c, p);
         }},
-    {"device of 8193 x 1", INVALID, OK, SOFTWARE_SIZE,
+    {"device of 8193 x 1", INVALID, OK, OK, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferWidth = 8193;
             p.BackBufferHeight = 1;
             return create(c, p);
         }},
-    {"flip chain of four 8192 x 8192 buffers", NO_VIDEO_MEMORY, OK,
+    {"flip chain of four 8192 x 8192 buffers", NO_VIDEO_MEMORY, OK, FAULTED,
         "1 GiB of system memory for one swap chain; the stand-in states 512 MiB as its most",
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
@@ -244,13 +246,13 @@ const Case CASES[] = {
             p.BackBufferCount = 3;
             return create(c, p);
         }},
-    {"device of A8R8G8B8, windowed", OK, OK, NULL,
+    {"device of A8R8G8B8, windowed", OK, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferFormat = D3DFORMAT(21);
             return create(c, p);
         }},
-    {"device of R5G6B5, windowed", NOT_AVAILABLE, OK,
+    {"device of R5G6B5, windowed", NOT_AVAILABLE, OK, OK,
         "16-bit back buffers are not provided: the device writes 32-bit pixels only",
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
@@ -259,32 +261,33 @@ const Case CASES[] = {
         }},
 
     // Enumerations as any DWORD.
-    {"device of type 0x80000000", NOT_AVAILABLE, OK, NO_SUCH_VALUE,
+    {"device of type 0x80000000", NOT_AVAILABLE, OK, OK, NO_SUCH_VALUE,
         [](Context& c) { return create(c, windowed(c.window), 0x80000000u); }},
-    {"device of format 0x80000000", NOT_AVAILABLE, OK, NO_SUCH_VALUE,
+    {"device of format 0x80000000", NOT_AVAILABLE, OK, INVALID, NO_SUCH_VALUE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferFormat = D3DFORMAT(0x80000000u);
             return create(c, p);
         }},
-    {"device of swap effect 0x80000000", INVALID, INVALID, NULL,
+    {"device of swap effect 0x80000000", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0x80000000u);
             return create(c, p);
         }},
-    {"device of multisampling 0x80000000", NOT_AVAILABLE, NOT_AVAILABLE, NULL,
+    {"device of multisampling 0x80000000", NOT_AVAILABLE, NOT_AVAILABLE, OK, NO_SUCH_VALUE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.MultiSampleType = D3DMULTISAMPLE_TYPE(0x80000000u);
             return create(c, p);
         }},
-    {"vertex buffer in pool 0x80000000", INVALID, OK, NO_SUCH_VALUE,
+    {"vertex buffer in pool 0x80000000", INVALID, OK, OK, NO_SUCH_VALUE,
         [](Context& c) { return vertexBuffer(c, 48, 0x80000000u); }},
-    {"render state 0x80000000", INVALID, OK, NOT_DRAWN,
+    {"render state 0x80000000", INVALID, OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRENDERSTATETYPE(0x80000000u), 0); }},
-    {"transform 0x80000000", INVALID, FAULTED,
-        "Wine's d3d9 writes outside its own state and faults; the stand-in holds no such transform",
+    {"transform 0x80000000", INVALID, FAULTED, FAULTED,
+        "Wine's d3d9 writes outside its own state and faults, and DXVK's faults too; the stand-in "
+        "holds no such transform",
         [](Context& c) {
             D3DMATRIX m;
             memset(&m, 0, sizeof(m));
@@ -292,72 +295,72 @@ const Case CASES[] = {
         }},
 
     // Vertex-buffer sizes.
-    {"vertex buffer of 0xFFFFFFFF bytes", NO_VIDEO_MEMORY, OK, BUFFER_SIZE,
+    {"vertex buffer of 0xFFFFFFFF bytes", NO_VIDEO_MEMORY, OK, FAULTED, BUFFER_SIZE,
         [](Context& c) { return vertexBuffer(c, 0xFFFFFFFFu, D3DPOOL_MANAGED); }},
-    {"vertex buffer of 64 MiB and one byte", NO_VIDEO_MEMORY, OK, BUFFER_SIZE,
+    {"vertex buffer of 64 MiB and one byte", NO_VIDEO_MEMORY, OK, OK, BUFFER_SIZE,
         [](Context& c) { return vertexBuffer(c, (64u << 20) + 1, D3DPOOL_MANAGED); }},
-    {"vertex buffer of 64 MiB", OK, OK, NULL,
+    {"vertex buffer of 64 MiB", OK, OK, OK, NULL,
         [](Context& c) { return vertexBuffer(c, 64u << 20, D3DPOOL_MANAGED); }},
 
     // Render states: what is taken is drawn.
-    {"fill mode wireframe", INVALID, OK, NOT_DRAWN,
+    {"fill mode wireframe", INVALID, OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, 2); }},
-    {"fill mode point", INVALID, OK, NOT_DRAWN,
+    {"fill mode point", INVALID, OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, 1); }},
-    {"depth test on", INVALID, OK, NOT_DRAWN,
+    {"depth test on", INVALID, OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_ZENABLE, 1); }},
-    {"alpha blending on", INVALID, OK, NOT_DRAWN,
+    {"alpha blending on", INVALID, OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRENDERSTATETYPE(27), TRUE); }},
-    {"cull mode 0", INVALID, OK, NOT_DRAWN,
+    {"cull mode 0", INVALID, OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_CULLMODE, 0); }},
-    {"fill mode solid", OK, OK, NULL,
+    {"fill mode solid", OK, OK, OK, NULL,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, 3); }},
 
     // Reset takes exactly what CreateDevice takes.
-    {"reset to swap effect 0", INVALID, INVALID, NULL,
+    {"reset to swap effect 0", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0);
             return reset(c, p);
         }},
-    {"reset to swap effect 4", INVALID, INVALID, NULL,
+    {"reset to swap effect 4", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.SwapEffect = D3DSWAPEFFECT(4);
             return reset(c, p);
         }},
-    {"reset to 4 back buffers", INVALID, INVALID, NULL,
+    {"reset to 4 back buffers", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferCount = 4;
             return reset(c, p);
         }},
-    {"reset to 2x multisampling", NOT_AVAILABLE, OK, RESET_AS_CREATE,
+    {"reset to 2x multisampling", NOT_AVAILABLE, OK, NO_VIDEO_MEMORY, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.MultiSampleType = D3DMULTISAMPLE_TYPE(2);
             return reset(c, p);
         }},
-    {"reset to format 99", NOT_AVAILABLE, OK, RESET_AS_CREATE,
+    {"reset to format 99", NOT_AVAILABLE, OK, INVALID, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferFormat = D3DFORMAT(99);
             return reset(c, p);
         }},
-    {"reset to presentation interval 5", INVALID, INVALID, NULL,
+    {"reset to presentation interval 5", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.PresentationInterval = 5;
             return reset(c, p);
         }},
-    {"reset to 0xFFFFFFFE x 0xFFFFFFFF", INVALID, OK, RESET_AS_CREATE,
+    {"reset to 0xFFFFFFFE x 0xFFFFFFFF", INVALID, OK, NO_VIDEO_MEMORY, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferWidth = 0xFFFFFFFEu;
             p.BackBufferHeight = 0xFFFFFFFFu;
             return reset(c, p);
         }},
-    {"reset to 0 x 0 takes the client area", OK, OK, NULL,
+    {"reset to 0 x 0 takes the client area", OK, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowed(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 0;
@@ -370,7 +373,7 @@ const Case CASES[] = {
                 hr = WRONG_OUTPUT;
             return hr;
         }},
-    {"reset while a D3DPOOL_DEFAULT buffer lives", INVALID, INVALID, NULL,
+    {"reset while a D3DPOOL_DEFAULT buffer lives", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c, 0);  // D3DPOOL_DEFAULT
             if (!buffer)
@@ -379,7 +382,7 @@ const Case CASES[] = {
             buffer->Release();
             return hr;
         }},
-    {"reset once the D3DPOOL_DEFAULT buffer is gone", OK, OK, NULL,
+    {"reset once the D3DPOOL_DEFAULT buffer is gone", OK, OK, OK, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c, 0);
             if (!buffer)
@@ -389,7 +392,7 @@ const Case CASES[] = {
         }},
 
     // Calls out of order.
-    {"draw outside a scene", INVALID, OK,
+    {"draw outside a scene", INVALID, OK, OK,
         "drawing belongs between BeginScene and EndScene, as Direct3D documents it",
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c);
@@ -402,16 +405,16 @@ const Case CASES[] = {
             buffer->Release();
             return hr;
         }},
-    {"end scene without a begin", INVALID, INVALID, NULL,
+    {"end scene without a begin", INVALID, INVALID, INVALID, NULL,
         [](Context& c) { return c.device->EndScene(); }},
-    {"begin scene twice", INVALID, INVALID, NULL,
+    {"begin scene twice", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
             c.device->BeginScene();
             HRESULT hr = c.device->BeginScene();
             c.device->EndScene();
             return hr;
         }},
-    {"draw with nothing bound", INVALID, OK, "there is no buffer to read the vertices from",
+    {"draw with nothing bound", INVALID, OK, OK, "there is no buffer to read the vertices from",
         [](Context& c) {
             c.device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
             c.device->BeginScene();
@@ -419,7 +422,7 @@ const Case CASES[] = {
             c.device->EndScene();
             return hr;
         }},
-    {"unlock of a buffer not locked", OK, OK, NULL,
+    {"unlock of a buffer not locked", OK, OK, OK, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c);
             if (!buffer)
