@@ -16,7 +16,9 @@ constexpr uint64_t MAX_SWAP_CHAIN_BYTES = 512u << 20;
 // Bytes in one vertex buffer.
 constexpr UINT MAX_VERTEX_BUFFER_LENGTH = 64u << 20;
 // Bytes between vertices of a stream, and primitives in one draw: the caps
-// Wine's d3d9 reports (MaxStreamStride, MaxPrimitiveCount).
+// Wine's d3d9 reports (MaxStreamStride, MaxPrimitiveCount). No vertex buffer
+// within the length above holds that many triangles, so a draw's range is
+// refused before its count is; the count stays a cap as the device states it.
 constexpr UINT MAX_STREAM_STRIDE = 1024;
 constexpr UINT MAX_PRIMITIVE_COUNT = 0x555555;
 

@@ -155,8 +155,11 @@ const char* const NOT_DRAWN = "the device draws only solid, flat or Gouraud-shad
                               "draw is refused rather than taken and ignored";
 const char* const OWN_MEMORY = "a draw reads only the buffer's own bytes: past them a real device "
                                "reads whatever is there, and the stand-in has nothing to read";
-const char* const TOO_MANY
-    = "more than MaxPrimitiveCount (0x555555, as Wine reports it) in one draw";
+// The buffer's range refuses these first: MaxPrimitiveCount is a cap no
+// buffer the stand-in accepts can reach (64 MiB holds 1,398,101 triangles).
+const char* const TOO_MANY = "these triangles reach past the buffer's bytes, which a draw never "
+                             "reads; more than MaxPrimitiveCount (0x555555, as Wine reports it) "
+                             "would be refused too";
 const char* const NO_STRIDE = "beyond MaxStreamStride (1024, as Wine reports it): refused where "
                               "it is given, so that no draw can reach that far";
 const char* const LOCK_OUTSIDE = "a lock outside the buffer would hand out memory it does not own";
