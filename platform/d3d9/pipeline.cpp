@@ -109,7 +109,9 @@ int64_t edge(const ScreenVertex& a, const ScreenVertex& b, int64_t px, int64_t p
     return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
 }
 
-// Pixels exactly on a top or left edge are drawn, on the others not.
+// Pixels exactly on a top or left edge are drawn, on the others not. Edge
+// values are exact integers (fixed point), so adding -1 turns the inside
+// test e >= 0 into e > 0 for the other edges: no epsilon could do the same.
 int64_t topLeftBias(const ScreenVertex& a, const ScreenVertex& b)
 {
     bool top = a.y == b.y && b.x > a.x;
