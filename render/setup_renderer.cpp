@@ -1,6 +1,5 @@
 // Device and triangle buffer set-up and teardown.
-#include <stdio.h>
-#include <string.h>
+#include <windows.h>
 
 #include <d3d9.h>
 
@@ -12,7 +11,7 @@
 static bool fail(const char* what, HRESULT hr)
 {
     char text[96];
-    snprintf(text, sizeof(text), "Quorvell: %s failed (0x%08lX)\n", what, (unsigned long)hr);
+    wsprintfA(text, "Quorvell: %s failed (0x%08X)\n", what, (UINT)hr);
     OutputDebugStringA(text);
     return false;
 }
@@ -34,7 +33,7 @@ static bool loadTriangle()
     hr = rendererState.pTriangleBuffer->Lock(0, 0, &pVoid, 0);
     if (FAILED(hr) || !pVoid)
         return fail("Lock of the vertex buffer", hr);
-    memcpy(pVoid, vertices, sizeof(vertices));
+    CopyMemory(pVoid, vertices, sizeof(vertices));
     hr = rendererState.pTriangleBuffer->Unlock();
     if (FAILED(hr))
         return fail("Unlock of the vertex buffer", hr);

@@ -27,7 +27,7 @@ bool mentions(const Lines& lines, const std::string& text)
 struct SetUpFailure {
     const char* name;
     std::function<void()> inject;
-    const char* failedCall;  // named in the debug output
+    const char* said;  // in the debug output: the call, and its HRESULT as Windows prints it
     Lines neverCalled;  // prefixes of calls that must not follow
     Lines released;  // the releases teardown makes, in order
 };
@@ -50,7 +50,7 @@ TEST_P(SetUpFailures, EndAtOnceWithNonZeroAndReleaseOnlyWhatExists)
     EXPECT_EQ(headless::presentedFrames(), 0u);
     Lines debug = linesStartingWith(run.trace, {"OutputDebugStringA"});
     ASSERT_EQ(debug.size(), 1u);
-    EXPECT_NE(debug[0].find(f.failedCall), std::string::npos) << debug[0];
+    EXPECT_NE(debug[0].find(f.said), std::string::npos) << debug[0];
     for (const std::string& call : f.neverCalled)
         EXPECT_TRUE(linesStartingWith(run.trace, {call}).empty()) << call << " was called";
     EXPECT_EQ(linesStartingWith(run.trace,
@@ -63,22 +63,25 @@ const Lines RENDERER_CALLS = {"Direct3DCreate9", "IDirect"};
 
 INSTANTIATE_TEST_SUITE_P(EachCreationCall, SetUpFailures,
     ::testing::Values(SetUpFailure{"RegisterClassExA", [] { win32::failRegisterClass(true); },
-                          "RegisterClassExA", {"CreateWindowExA", "Direct3DCreate9"}, {}},
-        SetUpFailure{"CreateWindowExA", [] { win32::failCreateWindow(true); }, "CreateWindowExA",
-            {"ShowWindow", "Direct3DCreate9"}, {}},
-        SetUpFailure{"Direct3DCreate9", [] { d3d9::failDirect3DCreate9(true); }, "Direct3DCreate9",
-            {"IDirect"}, {}},
+                          "RegisterClassExA failed", {"CreateWindowExA", "Direct3DCreate9"}, {}},
+        SetUpFailure{"CreateWindowExA", [] { win32::failCreateWindow(true); },
+            "CreateWindowExA failed", {"ShowWindow", "Direct3DCreate9"}, {}},
+        SetUpFailure{"Direct3DCreate9", [] { d3d9::failDirect3DCreate9(true); },
+            "Direct3DCreate9 failed", {"IDirect"}, {}},
         SetUpFailure{"CreateDeviceNotAvailable",
-            [] { d3d9::failCreateDevice(D3DERR_NOTAVAILABLE); }, "CreateDevice",
+            [] { d3d9::failCreateDevice(D3DERR_NOTAVAILABLE); }, "CreateDevice failed (0x8876086A)",
             {"IDirect3DDevice9"}, {"IDirect3D9#1.Release() -> 0"}},
         SetUpFailure{"CreateDeviceOutOfVideoMemory",
-            [] { d3d9::failCreateDevice(D3DERR_OUTOFVIDEOMEMORY); }, "CreateDevice",
-            {"IDirect3DDevice9"}, {"IDirect3D9#1.Release() -> 0"}},
+            [] { d3d9::failCreateDevice(D3DERR_OUTOFVIDEOMEMORY); },
+            "CreateDevice failed (0x8876017C)", {"IDirect3DDevice9"},
+            {"IDirect3D9#1.Release() -> 0"}},
         SetUpFailure{"CreateVertexBuffer",
-            [] { d3d9::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY); }, "CreateVertexBuffer",
+            [] { d3d9::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY); },
+            "CreateVertexBuffer failed (0x8876017C)",
             {"IDirect3DVertexBuffer9", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"}},
-        SetUpFailure{"Lock", [] { d3d9::failLock(D3DERR_INVALIDCALL); }, "Lock",
+        SetUpFailure{"Lock", [] { d3d9::failLock(D3DERR_INVALIDCALL); },
+            "Lock of the vertex buffer failed (0x8876086C)",
             {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
                 "IDirect3D9#1.Release() -> 0"}}),

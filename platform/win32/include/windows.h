@@ -6,6 +6,7 @@
 #include <string.h>
 
 #define WINAPI
+#define WINAPIV
 #define CALLBACK
 
 typedef int BOOL;
@@ -208,7 +209,11 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 VOID WINAPI PostQuitMessage(int nExitCode);
 VOID WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+// At most 1024 bytes, the terminating null included; no floating point.
+int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...);
 
 #ifdef __cplusplus
 }
 #endif
+
+#define CopyMemory(destination, source, length) memcpy((destination), (source), (length))
