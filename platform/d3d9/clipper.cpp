@@ -78,6 +78,8 @@ ClipVertex crossing(
     return v;
 }
 
+}  // namespace
+
 // One Sutherland-Hodgman pass. A convex polygon crosses a plane twice or not
 // at all, but rounding can make a thin one, or one with a vertex on the
 // plane, seem to cross it four times or more; only the first two crossings
@@ -104,8 +106,6 @@ int clipAgainst(const ClipVertex* polygon, int count, ClipPlane plane, ClipVerte
     }
     return kept;
 }
-
-}  // namespace
 
 const ClipPlane CLIP_ORDER[PLANE_COUNT]
     = {NEAR_PLANE, FAR_PLANE, RIGHT_BAND, LEFT_BAND, TOP_BAND, BOTTOM_BAND};

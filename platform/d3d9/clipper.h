@@ -32,6 +32,11 @@ using ClippedPolygon = ClipVertex[MAX_CLIPPED];
 // The planes in the order the pipeline clips against them.
 extern const ClipPlane CLIP_ORDER[PLANE_COUNT];
 
+// One pass of the clipper against `plane`: the `count` vertices of `polygon`
+// (at most MAX_CLIPPED) to the part inside it in `out`. Returns how many,
+// never more than count + 1, whatever the input.
+int clipAgainst(const ClipVertex* polygon, int count, ClipPlane plane, ClipVertex* out);
+
 // Clips the triangle in the polygon's first three vertices against the
 // planes in `order` and returns how many vertices are left; a vertex on a
 // plane is inside it. Every coordinate must be finite.

@@ -394,4 +394,29 @@ TEST(Clipper, StaysInItsArrayAndTheVolumeForEveryPlaneOrder)
     } while (std::next_permutation(std::begin(order), std::end(order)));
 }
 
+TEST(Clipper, OnePassAddsAtMostOneVertexEvenToAPolygonThatZigzagsAcrossItsPlane)
+{
+    // A convex polygon crosses a plane at most twice; rounding can leave one
+    // that seems to cross it more often, as these zigzags do on purpose.
+    // Each pass must still make at most one vertex more than it was given,
+    // or clipTriangle's bound of MAX_CLIPPED fails for some plane order.
+    auto at = [](double x, double y, double z) { return d3d9::ClipVertex{x, y, z, 1, {}}; };
+    const d3d9::ClipVertex inside = at(0.5, 0.5, 0.5);
+    const d3d9::ClipVertex outside[d3d9::PLANE_COUNT] = {at(0.5, 0.5, -1), at(0.5, 0.5, 2),
+        at(9, 0.5, 0.5), at(-9, 0.5, 0.5), at(0.5, 9, 0.5), at(0.5, -9, 0.5)};
+    for (int plane = 0; plane < d3d9::PLANE_COUNT; ++plane) {
+        for (int count = 4; count <= d3d9::MAX_CLIPPED - 1; count += 2) {
+            SCOPED_TRACE("plane " + std::to_string(plane) + ", " + std::to_string(count)
+                + " vertices in and out by turns");
+            d3d9::ClipVertex polygon[d3d9::MAX_CLIPPED];
+            for (int i = 0; i < count; ++i)
+                polygon[i] = i % 2 ? outside[plane] : inside;
+            // Room for every crossing, so that a pass that takes too many
+            // says so here instead of writing past the array.
+            d3d9::ClipVertex out[2 * d3d9::MAX_CLIPPED];
+            EXPECT_LE(d3d9::clipAgainst(polygon, count, d3d9::ClipPlane(plane), out), count + 1);
+        }
+    }
+}
+
 }  // namespace
