@@ -262,7 +262,7 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
             continue;
         uint32_t* row = target.pixels.data() + size_t(y) * size_t(target.width);
         if (unwritten) {
-            fillPixels(unwritten, size_t(row + first - unwritten), target.clearColour);
+            fillPixels(unwritten, size_t(row + last + 1 - unwritten), target.clearColour);
             unwritten = row + last + 1;
         }
         if (flat)

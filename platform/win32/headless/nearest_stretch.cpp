@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace headless {
 
 int64_t nearestSource(int64_t target, int64_t targetSize, int64_t sourceSize)
@@ -38,6 +40,11 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
     byRuns_ = runs_.size() * 16 <= size_t(targetWidth);
     if (!byRuns_)
         runs_.clear();
+    // Halving takes every other column: four pixels from two loads and a
+    // shuffle instead of four loads through the table.
+    everyOther_ = !byRuns_ && targetWidth >= 4;
+    for (int x = 1; x < targetWidth && everyOther_; ++x)
+        everyOther_ = columns_[size_t(x)] == columns_[0] + 2 * x;
 }
 
 void NearestStretch::stretchRow(const uint32_t* source, uint32_t* target) const
@@ -49,6 +56,18 @@ void NearestStretch::stretchRow(const uint32_t* source, uint32_t* target) const
     }
     const int* columns = columns_.data();
     int x = 0;
+    if (everyOther_) {
+        // Target pixels x to x + 3 take source columns c, c + 2, c + 4 and
+        // c + 6 (c = columns[x]): the first and third of the four from c and
+        // the second and fourth of the four from c + 3, which ends at the
+        // last of them, so no load passes the row's last sampled pixel.
+        for (; x + 4 <= targetWidth_; x += 4) {
+            const float* from = reinterpret_cast<const float*>(source + columns[x]);
+            __m128 low = _mm_loadu_ps(from), high = _mm_loadu_ps(from + 3);
+            _mm_storeu_ps(reinterpret_cast<float*>(target + x),
+                _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+    }
     for (; x + 4 <= targetWidth_; x += 4) {
         uint32_t a = source[columns[x]], b = source[columns[x + 1]];
         uint32_t c = source[columns[x + 2]], d = source[columns[x + 3]];

@@ -37,6 +37,7 @@ private:
     std::vector<int> columns_;  // source column of each target column
     std::vector<Run> runs_;  // used where runs are long enough to pay for a copy each
     bool byRuns_ = false;
+    bool everyOther_ = false;  // each target column two source columns on from the last
 };
 
 }  // namespace headless
