@@ -239,9 +239,12 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
         if (stepX[i] != 0)
             bound[i].emplace(rowStart[i], stepX[i] > 0 ? stepX[i] : -stepX[i], stepY[i]);
 
-    // A pending clear is written here with the triangle, each pixel once:
-    // the clear colour between one row's span and the next, which is one
-    // run in memory from the end of a span to the start of the next.
+    // A pending clear is written here with the triangle, in one pass over
+    // the target: one run of the clear colour from the end of the last span
+    // to the end of this row's span, then the span shaded over it. The byte
+    // fill writes whole cache lines without reading them first, and the
+    // span's own stores then find its lines in the cache; shading straight
+    // into lines not in the cache costs more than filling the span twice.
     uint32_t* unwritten = target.clearPending ? target.pixels.data() : nullptr;
     for (int y = minY; y <= maxY; ++y) {
         int64_t first = minX, last = maxX;

@@ -14,7 +14,7 @@ struct Surface {
     int height = 0;
     std::vector<uint32_t> pixels;  // X8R8G8B8 with the X byte 0, row by row from the top
     // A clear of the whole surface not written yet: the triangle drawn next
-    // writes it around its own pixels, so that every pixel is written once.
+    // writes it row by row with its own pixels, in one pass over the surface.
     bool clearPending = false;
     uint32_t clearColour = 0;
 };
