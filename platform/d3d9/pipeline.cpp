@@ -229,6 +229,7 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
         }
     }
     bool flat = state.shadeMode == D3DSHADE_FLAT;
+    const SpanPlanes spanPlanes(planes);
     uint32_t flatPacked = toColour(flatColour);
 
     // Where on each row every edge function is at least 0: an edge with a
@@ -271,7 +272,7 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
         if (flat)
             std::fill(row + first, row + last + 1, flatPacked);
         else
-            shadeSpan(row + first, int(last - first + 1), planes, int(first), y);
+            shadeSpan(row + first, int(last - first + 1), spanPlanes, int(first), y);
     }
     if (unwritten) {
         uint32_t* end = target.pixels.data() + target.pixels.size();

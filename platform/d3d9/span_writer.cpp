@@ -24,16 +24,14 @@ struct Span {
     __m128 step[4];  // eight pixels along x
 };
 
-Span startSpan(const Plane (&planes)[4], int x, int y)
+Span startSpan(const SpanPlanes& planes, int x, int y)
 {
-    const __m128 lowLanes = _mm_set_ps(3, 2, 1, 0), highLanes = _mm_set_ps(7, 6, 5, 4);
     Span s;
     for (int k = 0; k < 4; ++k) {
-        __m128 start = _mm_set1_ps(float(planes[k].at(x, y)));
-        __m128 dx = _mm_set1_ps(float(planes[k].dx));
-        s.low.value[k] = _mm_add_ps(start, _mm_mul_ps(lowLanes, dx));
-        s.high.value[k] = _mm_add_ps(start, _mm_mul_ps(highLanes, dx));
-        s.step[k] = _mm_set1_ps(float(8 * planes[k].dx));
+        __m128 start = _mm_set1_ps(float(planes.planes[k].at(x, y)));
+        s.low.value[k] = _mm_add_ps(start, _mm_load_ps(planes.laneOffset[k]));
+        s.high.value[k] = _mm_add_ps(start, _mm_load_ps(planes.laneOffset[k] + 4));
+        s.step[k] = _mm_set1_ps(planes.step[k]);
     }
     return s;
 }
@@ -85,7 +83,19 @@ QUORVELL_INLINE void shadeTail(uint32_t* out, int count, const Span& s)
 
 }  // namespace
 
-void shadeSpanSse2(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+SpanPlanes::SpanPlanes(const Plane (&from)[4])
+{
+    const __m128 lowLanes = _mm_set_ps(3, 2, 1, 0), highLanes = _mm_set_ps(7, 6, 5, 4);
+    for (int k = 0; k < 4; ++k) {
+        planes[k] = from[k];
+        __m128 dx = _mm_set1_ps(float(from[k].dx));
+        _mm_store_ps(laneOffset[k], _mm_mul_ps(lowLanes, dx));
+        _mm_store_ps(laneOffset[k] + 4, _mm_mul_ps(highLanes, dx));
+        step[k] = float(8 * from[k].dx);
+    }
+}
+
+void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 {
     Span s = startSpan(planes, x, y);
     int i = 0;
@@ -118,13 +128,13 @@ QUORVELL_AVX2 __m256i shadeEight(const __m256 (&v)[4])
 
 // The eight lanes in one register each.
 __attribute__((target("avx2"))) void shadeSpanAvx2(
-    uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+    uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 {
-    Span s = startSpan(planes, x, y);
     __m256 v[4], step[4];
     for (int k = 0; k < 4; ++k) {
-        v[k] = _mm256_set_m128(s.high.value[k], s.low.value[k]);
-        step[k] = _mm256_set_m128(s.step[k], s.step[k]);
+        v[k] = _mm256_add_ps(
+            _mm256_set1_ps(float(planes.planes[k].at(x, y))), _mm256_load_ps(planes.laneOffset[k]));
+        step[k] = _mm256_set1_ps(planes.step[k]);
     }
     int i = 0;
     for (; count - i >= 8; i += 8) {
@@ -132,17 +142,19 @@ __attribute__((target("avx2"))) void shadeSpanAvx2(
         for (int k = 0; k < 4; ++k)
             v[k] = _mm256_add_ps(v[k], step[k]);
     }
-    for (int k = 0; k < 4; ++k) {
-        s.low.value[k] = _mm256_castps256_ps128(v[k]);
-        s.high.value[k] = _mm256_extractf128_ps(v[k], 1);
+    // The last one to seven pixels: all eight lanes shaded, those past the
+    // span's end masked off the store.
+    if (count > i) {
+        __m256i keep = _mm256_cmpgt_epi32(
+            _mm256_set1_epi32(count - i), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), keep, shadeEight(v));
     }
-    shadeTail(out + i, count - i, s);
 }
 
 #undef QUORVELL_AVX2
 #undef QUORVELL_INLINE
 
-using SpanShader = void (*)(uint32_t*, int, const Plane (&)[4], int, int);
+using SpanShader = void (*)(uint32_t*, int, const SpanPlanes&, int, int);
 
 SpanShader chooseShader()
 {
@@ -154,7 +166,7 @@ const SpanShader SHADER = chooseShader();
 
 }  // namespace
 
-void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y)
+void shadeSpan(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 {
     SHADER(out, count, planes, x, y);
 }

@@ -17,11 +17,20 @@ struct Plane {
 // `count` pixels of `colour` from `out`.
 void fillPixels(uint32_t* out, size_t count, uint32_t colour);
 
-// `count` pixels from (x, y) rightwards: each channel (b, g, r) over w is
-// planes[0..2], 1/w is planes[3]; each channel is their quotient, rounded
-// to the nearest integer and clamped to 0..255.
-void shadeSpan(uint32_t* out, int count, const Plane (&planes)[4], int x, int y);
+// Each channel (b, g, r) over w as planes[0..2] and 1/w as planes[3], with
+// what every span of a triangle shares worked out once: how far each of
+// eight lanes lies from a span's first pixel, and the step of eight pixels.
+struct SpanPlanes {
+    explicit SpanPlanes(const Plane (&planes)[4]);
+    Plane planes[4];
+    alignas(32) float laneOffset[4][8];  // j * dx for lane j, in float
+    float step[4];  // 8 * dx
+};
+
+// `count` pixels from (x, y) rightwards: each channel is its plane over
+// 1/w's, rounded to the nearest integer and clamped to 0..255.
+void shadeSpan(uint32_t* out, int count, const SpanPlanes& planes, int x, int y);
 // The same with SSE2 alone, whatever the CPU has, for comparing the two.
-void shadeSpanSse2(uint32_t* out, int count, const Plane (&planes)[4], int x, int y);
+void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, int y);
 
 }  // namespace d3d9

@@ -97,12 +97,13 @@ TEST(SpanShading, EveryPathGivesTheSse2Pixels)
     // Planes as a turned triangle gives them: colour over w and 1/w.
     const d3d9::Plane planes[4] = {{0.0123, 0.0041, 12.5}, {-0.0087, 0.0213, 180.25},
         {0.0311, -0.0102, 3.75}, {-1.7e-5, 2.3e-5, 0.0625}};
+    const d3d9::SpanPlanes prepared(planes);
     for (int count : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 333, 800}) {
         for (int x : {0, 1, 6, 401}) {
             SCOPED_TRACE(::testing::Message() << count << " pixels from x " << x);
             std::vector<uint32_t> plain(size_t(count) + 2, UNWRITTEN), best = plain;
-            d3d9::shadeSpanSse2(plain.data() + 1, count, planes, x, 77);
-            d3d9::shadeSpan(best.data() + 1, count, planes, x, 77);
+            d3d9::shadeSpanSse2(plain.data() + 1, count, prepared, x, 77);
+            d3d9::shadeSpan(best.data() + 1, count, prepared, x, 77);
             EXPECT_EQ(best, plain);
             EXPECT_EQ(plain.front(), UNWRITTEN);
             EXPECT_EQ(plain.back(), UNWRITTEN);
