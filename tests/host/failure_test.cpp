@@ -5,6 +5,7 @@
 
 #include <d3d9.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "d3d9_control.h"
@@ -15,6 +16,15 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The debug output's words for a call that failed with `hr`: its code as
+// eight hex digits, as Windows prints a 32-bit HRESULT.
+std::string failedWith(const char* call, HRESULT hr)
+{
+    char code[12];
+    std::snprintf(code, sizeof(code), "0x%08X", unsigned(hr));
+    return std::string(call) + " failed (" + code + ")";
+}
 
 bool mentions(const Lines& lines, const std::string& text)
 {
@@ -27,7 +37,7 @@ bool mentions(const Lines& lines, const std::string& text)
 struct SetUpFailure {
     const char* name;
     std::function<void()> inject;
-    const char* said;  // in the debug output: the call, and its HRESULT as Windows prints it
+    std::string said;  // in the debug output
     Lines neverCalled;  // prefixes of calls that must not follow
     Lines released;  // the releases teardown makes, in order
 };
@@ -69,19 +79,20 @@ INSTANTIATE_TEST_SUITE_P(EachCreationCall, SetUpFailures,
         SetUpFailure{"Direct3DCreate9", [] { d3d9::failDirect3DCreate9(true); },
             "Direct3DCreate9 failed", {"IDirect"}, {}},
         SetUpFailure{"CreateDeviceNotAvailable",
-            [] { d3d9::failCreateDevice(D3DERR_NOTAVAILABLE); }, "CreateDevice failed (0x8876086A)",
-            {"IDirect3DDevice9"}, {"IDirect3D9#1.Release() -> 0"}},
+            [] { d3d9::failCreateDevice(D3DERR_NOTAVAILABLE); },
+            failedWith("CreateDevice", D3DERR_NOTAVAILABLE), {"IDirect3DDevice9"},
+            {"IDirect3D9#1.Release() -> 0"}},
         SetUpFailure{"CreateDeviceOutOfVideoMemory",
             [] { d3d9::failCreateDevice(D3DERR_OUTOFVIDEOMEMORY); },
-            "CreateDevice failed (0x8876017C)", {"IDirect3DDevice9"},
+            failedWith("CreateDevice", D3DERR_OUTOFVIDEOMEMORY), {"IDirect3DDevice9"},
             {"IDirect3D9#1.Release() -> 0"}},
         SetUpFailure{"CreateVertexBuffer",
             [] { d3d9::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY); },
-            "CreateVertexBuffer failed (0x8876017C)",
+            failedWith("CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY),
             {"IDirect3DVertexBuffer9", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"}},
         SetUpFailure{"Lock", [] { d3d9::failLock(D3DERR_INVALIDCALL); },
-            "Lock of the vertex buffer failed (0x8876086C)",
+            failedWith("Lock of the vertex buffer", D3DERR_INVALIDCALL),
             {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
                 "IDirect3D9#1.Release() -> 0"}}),
