@@ -1,10 +1,13 @@
 // The rasteriser's shortcuts against their plain forms: a clear written
 // together with the next triangle gives the pixels of a clear followed by
 // the triangle, and spans shaded with the widest instructions the CPU has
-// give the pixels of the SSE2 ones.
+// give the pixels of the SSE2 ones, both those of the planes worked out
+// pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -92,7 +95,29 @@ TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
     }
 }
 
-TEST(SpanShading, EveryPathGivesTheSse2Pixels)
+// Pixel (x, y) of the planes worked out alone, in double: each channel over
+// w divided by 1/w, clamped and rounded.
+uint32_t planePixel(const d3d9::Plane (&planes)[4], int x, int y)
+{
+    uint32_t pixel = 0;
+    for (int k = 0; k < 3; ++k) {
+        double channel = std::clamp(planes[k].at(x, y) / planes[3].at(x, y), 0.0, 255.0);
+        pixel |= uint32_t(std::lround(channel)) << (8 * k);
+    }
+    return pixel;
+}
+
+// Whether every channel of `a` is within one of `b`'s: the float lanes
+// round differently from double, never by more.
+bool within1(uint32_t a, uint32_t b)
+{
+    for (int k = 0; k < 32; k += 8)
+        if (std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)) > 1)
+            return false;
+    return true;
+}
+
+TEST(SpanShading, EveryPathGivesTheSse2PixelsAndThoseOfThePlanes)
 {
     // Planes as a turned triangle gives them: colour over w and 1/w.
     const d3d9::Plane planes[4] = {{0.0123, 0.0041, 12.5}, {-0.0087, 0.0213, 180.25},
@@ -108,6 +133,12 @@ TEST(SpanShading, EveryPathGivesTheSse2Pixels)
             EXPECT_EQ(plain.front(), UNWRITTEN);
             EXPECT_EQ(plain.back(), UNWRITTEN);
             EXPECT_NE(plain[1], UNWRITTEN);
+            for (int i = 0; i < count; ++i)
+                if (!within1(plain[i + 1], planePixel(planes, x + i, 77))) {
+                    ADD_FAILURE() << "pixel " << i << ": " << std::hex << plain[i + 1]
+                                  << " where the planes give " << planePixel(planes, x + i, 77);
+                    break;
+                }
         }
     }
 }
