@@ -77,6 +77,18 @@ public:
         return hr;
     }
 
+    // Seconds spent in draws of `triangles`, one per benchmark iteration.
+    double timeDraws(benchmark::State& state, UINT triangles)
+    {
+        double drawn = 0;
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(draw(triangles));
+            drawn += seconds(start);
+        }
+        return drawn;
+    }
+
 private:
     HWND window_ = nullptr;
     IDirect3D9* direct3D_ = nullptr;
@@ -95,12 +107,7 @@ void BM_FullScreenTriangles(benchmark::State& state)
         vertices.push_back({3, -1, 0.5f, colour});
     }
     LargestDevice device(vertices);
-    double drawn = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(device.draw(triangles));
-        drawn += seconds(start);
-    }
+    double drawn = device.timeDraws(state, triangles);
 
     // The floor: as many pixels written by one fill each.
     std::vector<uint32_t> target(size_t(SIDE) * SIDE);
@@ -125,12 +132,7 @@ void BM_LargestBufferUnseen(benchmark::State& state)
     const UINT triangles = d3d9::MAX_VERTEX_BUFFER_LENGTH / (3 * sizeof(Vertex));
     std::vector<Vertex> vertices(size_t(triangles) * 3, Vertex{0, 0, -2, 0xFFFFFFFF});
     LargestDevice device(vertices);
-    double drawn = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(device.draw(triangles));
-        drawn += seconds(start);
-    }
+    double drawn = device.timeDraws(state, triangles);
     state.counters["triangles"] = triangles;
     state.counters["ns_per_triangle"] = drawn / (double(triangles) * state.iterations()) * 1e9;
 }

@@ -169,10 +169,8 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
     // Winding on screen (y down): positive area is clockwise.
     int64_t area = edge(v0, v1, v2.x, v2.y);
     if (area == 0 || (state.cullMode == D3DCULL_CCW && area < 0)
-        || (state.cullMode == D3DCULL_CW && area > 0)) {
-        settle(target);
-        return;
-    }
+        || (state.cullMode == D3DCULL_CW && area > 0))
+        return;  // a pending clear waits for the next triangle, or Present
     if (area < 0) {
         std::swap(v1, v2);
         area = -area;
@@ -192,10 +190,8 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
         {lastCentre(std::max({v0.x, v1.x, v2.x})), vp.x + vp.width - 1, target.width - 1});
     int maxY = std::min(
         {lastCentre(std::max({v0.y, v1.y, v2.y})), vp.y + vp.height - 1, target.height - 1});
-    if (minX > maxX || minY > maxY) {
-        settle(target);
+    if (minX > maxX || minY > maxY)
         return;
-    }
 
     // Edge functions per pixel step, each opposite the vertex whose weight
     // it gives, with the top-left rule's bias; at x = 0 of the first row.

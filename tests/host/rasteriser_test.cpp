@@ -60,6 +60,8 @@ TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
             turned},
         {"flat shading, an odd size", 37, 23, 0x010101, D3DCULL_NONE, D3DSHADE_FLAT, turned},
         {"culled: the clear alone", 800, 600, 0, D3DCULL_CW, D3DSHADE_GOURAUD, turned},
+        {"a culled triangle, then one drawn", 800, 600, 0, D3DCULL_CW, D3DSHADE_GOURAUD,
+            {turned[0], turned[1], turned[2], turned[0], turned[2], turned[1]}},
         {"no triangle left after clipping", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
             {{0.1f, 0.1f, -1, B}, {0.2f, 0.1f, -1, G}, {0.1f, 0.2f, -1, R}}},
         {"outside the target", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
