@@ -57,28 +57,26 @@ void BM_Triangles(benchmark::State& state)
     std::vector<Vertex> vertices;
     for (int64_t n = 0; n < state.range(1); ++n)
         vertices.insert(vertices.end(), shape.begin(), shape.end());
-    d3d9::Surface target;
-    target.width = WIDTH;
-    target.height = HEIGHT;
-    target.pixels.assign(size_t(WIDTH) * HEIGHT, 0);
+    d3d9::Surface target(WIDTH, HEIGHT);
     d3d9::DrawState drawState{
         IDENTITY, IDENTITY, IDENTITY, false, D3DCULL_NONE, D3DSHADE_GOURAUD, {0, 0, WIDTH, HEIGHT}};
     double start = cpuSeconds();
     for (auto _ : state) {
         d3d9::drawTriangleList(target, drawState, reinterpret_cast<const uint8_t*>(vertices.data()),
             sizeof(Vertex), UINT(state.range(1)));
-        benchmark::DoNotOptimize(target.pixels.data());
+        benchmark::DoNotOptimize(target.pixels().data());
     }
     double drawn = (cpuSeconds() - start) / double(state.iterations());
     long covered = 0;
-    for (uint32_t p : target.pixels)
+    std::vector<uint32_t>& pixels = target.pixels();
+    for (uint32_t p : pixels)
         covered += p != 0;
 
     const int fills = 200;
     start = cpuSeconds();
     for (int i = 0; i < fills; ++i) {
-        d3d9::fillPixels(target.pixels.data(), target.pixels.size(), uint32_t(i));
-        benchmark::DoNotOptimize(target.pixels.data());
+        d3d9::fillPixels(pixels.data(), pixels.size(), uint32_t(i));
+        benchmark::DoNotOptimize(pixels.data());
     }
     double floor = (cpuSeconds() - start) / fills;
 

@@ -14,11 +14,14 @@ struct ClipVertex {
     double colour[3];  // b, g, r: the order of a D3DCOLOR's bytes
 };
 
-// Screen coordinates within GUARD_BAND viewports of the centre are kept, so
-// that after the divide every position is a small multiple of the viewport.
+// Clip coordinates with |x| and |y| up to GUARD_BAND times w are kept: after
+// the divide a position lies within GUARD_BAND half-viewports of the
+// viewport's centre, so that every position is a small multiple of the
+// viewport.
 const double GUARD_BAND = 8.0;
 
-// Right, left, top and bottom in clip space, where y grows upwards.
+// The near and far planes, then the guard band's right, left, top and
+// bottom sides in clip space, where y grows upwards.
 enum ClipPlane { NEAR_PLANE, FAR_PLANE, RIGHT_BAND, LEFT_BAND, TOP_BAND, BOTTOM_BAND, PLANE_COUNT };
 
 // Each plane adds at most one vertex to a convex polygon, and the clipper

@@ -1,14 +1,17 @@
+// The device's calls: what each accepts, refuses (with the reason the trace
+// records) or fails as injected, and what it does to the back buffer, the
+// swap chain and the device's states.
 #include "device.h"
 
 #include <algorithm>
 #include <new>
 
-#include "d3d9_control.h"
 #include "device_limits.h"
+#include "device_trace.h"
 #include "device_window.h"
 #include "direct3d9.h"
 #include "faults.h"
-#include "presentation.h"
+#include "present_parameters.h"
 #include "vertex_buffer.h"
 
 namespace d3d9 {
@@ -22,11 +25,6 @@ const DWORD SUPPORTED_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 UINT vertexSize(DWORD fvf)
 {
     return ((fvf & D3DFVF_XYZ) ? 12 : 0) + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0);
-}
-
-std::string hr(HRESULT value)
-{
-    return trace::hex(uint32_t(value));
 }
 
 // Whether the device draws `value` of render state `state` as documented:
@@ -54,29 +52,6 @@ void clampSpan(LONG low, LONG high, int size, int& from, int& to)
 
 }  // namespace
 
-std::string formatParameters(const D3DPRESENT_PARAMETERS* p)
-{
-    if (!p)
-        return "null";
-    return "{BackBufferWidth=" + std::to_string(p->BackBufferWidth)
-        + ", BackBufferHeight=" + std::to_string(p->BackBufferHeight)
-        + ", BackBufferFormat=" + std::to_string(p->BackBufferFormat)
-        + ", BackBufferCount=" + std::to_string(p->BackBufferCount)
-        + ", MultiSampleType=" + std::to_string(p->MultiSampleType) + ", MultiSampleQuality="
-        + std::to_string(p->MultiSampleQuality) + ", SwapEffect=" + std::to_string(p->SwapEffect)
-        + ", hDeviceWindow=" + win32::formatWindow(p->hDeviceWindow)
-        + ", Windowed=" + std::to_string(p->Windowed) + ", EnableAutoDepthStencil="
-        + std::to_string(p->EnableAutoDepthStencil) + ", AutoDepthStencilFormat="
-        + std::to_string(p->AutoDepthStencilFormat) + ", Flags=" + std::to_string(p->Flags)
-        + ", FullScreen_RefreshRateInHz=" + std::to_string(p->FullScreen_RefreshRateInHz)
-        + ", PresentationInterval=" + std::to_string(p->PresentationInterval) + "}";
-}
-
-std::string formatMatrix(const D3DMATRIX* matrix)
-{
-    return matrix ? trace::matrix(matrix->m) : std::string("null");
-}
-
 Device::Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters)
     : ComObject("IDirect3DDevice9", nextSerial(Kind::Device))
     , parent_(parent)
@@ -99,13 +74,10 @@ Device::~Device()
 
 void Device::allocateBuffers(const D3DPRESENT_PARAMETERS& parameters)
 {
-    Surface back;
-    back.width = int(parameters.BackBufferWidth);
-    back.height = int(parameters.BackBufferHeight);
-    back.pixels.assign(size_t(back.width) * size_t(back.height), 0u);
+    Surface back(int(parameters.BackBufferWidth), int(parameters.BackBufferHeight));
     std::vector<std::vector<uint32_t>> chain;
     if (parameters.SwapEffect == D3DSWAPEFFECT_FLIP)
-        chain.assign(parameters.BackBufferCount, back.pixels);
+        chain.assign(parameters.BackBufferCount, back.pixels());
     backBuffer_ = std::move(back);
     flipChain_ = std::move(chain);
 }
@@ -133,56 +105,49 @@ HRESULT Device::injected(unsigned frame) const
     return f.failFirst && frame >= f.failFirst && frame <= f.failLast ? f.deviceCalls : D3D_OK;
 }
 
-// Each traced method starts with this: the call is recorded, and an
-// injected failure ends it before it does anything. The frame under way is
-// the one the next Present ends.
-#define BEGIN_CALL(...)                            \
-    size_t line = TRACE_BEGIN(__VA_ARGS__);        \
-    if (HRESULT fault = injected(presents_ + 1)) { \
-        TRACE_RESULT(line, hr(fault));             \
-        return fault;                              \
-    }
+// Every traced call starts by recording itself and then asks for an injected
+// failure, which ends it before it does anything. The frame under way is the
+// one the next Present ends.
 
 HRESULT Device::TestCooperativeLevel()
 {
-    BEGIN_CALL(traceName() + ".TestCooperativeLevel");
+    size_t line = TRACE_BEGIN(traceName() + ".TestCooperativeLevel");
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
     HRESULT result = D3D_OK;
     if (lost_) {
         result = lostChecksLeft_ ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
         if (lostChecksLeft_)
             --lostChecksLeft_;
     }
-    TRACE_RESULT(line, hr(result));
-    return result;
+    return answer(line, result);
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
 {
-    BEGIN_CALL(traceName() + ".Reset", formatParameters(parameters));
-    HRESULT result = D3D_OK;
+    size_t line = TRACE_BEGIN(traceName() + ".Reset", formatParameters(parameters));
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
     if (!parameters)
-        result = D3DERR_INVALIDCALL;
-    else if (lost_ && lostChecksLeft_)
-        result = D3DERR_DEVICELOST;  // the loss has not ended yet
-    else
-        result = resetChecked(*parameters);
-    TRACE_RESULT(line, hr(result));
-    return result;
+        return answer(line, {D3DERR_INVALIDCALL, "no parameters"});
+    if (lost_ && lostChecksLeft_)
+        return answer(line, {D3DERR_DEVICELOST, "the loss has not ended yet"});
+    return answer(line, resetChecked(*parameters));
 }
 
-HRESULT Device::resetChecked(D3DPRESENT_PARAMETERS& parameters)
+Refusal Device::resetChecked(D3DPRESENT_PARAMETERS& parameters)
 {
     // Direct3D refuses to reset while a D3DPOOL_DEFAULT resource is alive.
     if (*defaultPoolBuffers_)
-        return D3DERR_INVALIDCALL;
+        return {D3DERR_INVALIDCALL, "a D3DPOOL_DEFAULT buffer is alive"};
     HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : window_;
     D3DPRESENT_PARAMETERS accepted = parameters;
-    if (HRESULT refused = acceptParameters(window, accepted))
+    if (Refusal refused = acceptParameters(window, accepted))
         return refused;
     try {
         allocateBuffers(accepted);
     } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+        return {E_OUTOFMEMORY, "no memory for the swap chain"};
     }
     // Everything but managed resources starts again from the defaults.
     parameters = accepted;
@@ -190,7 +155,7 @@ HRESULT Device::resetChecked(D3DPRESENT_PARAMETERS& parameters)
     window_ = window;
     resetState();
     lost_ = false;
-    return D3D_OK;
+    return {};
 }
 
 HRESULT Device::Present(
@@ -200,32 +165,32 @@ HRESULT Device::Present(
         trace::pointer(dest), win32::formatWindow(destWindowOverride), trace::pointer(dirty));
     // A failed Present still ends its frame.
     unsigned frame = ++presents_;
-    HRESULT result = injected(frame);
-    if (FAILED(result)) {
-        // an injected failure: nothing else happens
-    } else if (lost_) {
-        result = D3DERR_DEVICELOST;
-    } else if (frame == faults().loseAtFrame) {
+    if (HRESULT fault = injected(frame))
+        return answer(line, fault);
+    if (lost_)
+        return answer(line, D3DERR_DEVICELOST);
+    if (frame == faults().loseAtFrame) {
         lost_ = true;
         lostChecksLeft_ = faults().lostChecks;
-        result = D3DERR_DEVICELOST;
-    } else if (source || dest || dirty) {
-        result = E_NOTIMPL;  // only the whole back buffer into the whole client area
-    } else {
-        settle(backBuffer_);
-        win32::BackBuffer shown{backBuffer_.pixels, backBuffer_.width, backBuffer_.height,
-            parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD,
-            parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE};
-        win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, shown);
-        if (!flipChain_.empty()) {
-            // The presented buffer becomes the front one, and the next of
-            // the chain the back buffer.
-            std::swap(backBuffer_.pixels, flipChain_.front());
-            std::rotate(flipChain_.begin(), flipChain_.begin() + 1, flipChain_.end());
-        }
+        return answer(line, D3DERR_DEVICELOST);
     }
-    TRACE_RESULT(line, hr(result));
-    return result;
+    // Only the whole back buffer into the whole client area.
+    if (source || dest)
+        return answer(line, {E_NOTIMPL, "a source or destination rectangle"});
+    if (dirty)
+        return answer(line, {E_NOTIMPL, "a dirty region"});
+
+    win32::BackBuffer shown{backBuffer_.pixels(), backBuffer_.width(), backBuffer_.height(),
+        parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD,
+        parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE};
+    win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, shown);
+    if (!flipChain_.empty()) {
+        // The presented buffer becomes the front one, and the next of the
+        // chain the back buffer.
+        std::swap(backBuffer_.pixels(), flipChain_.front());
+        std::rotate(flipChain_.begin(), flipChain_.begin() + 1, flipChain_.end());
+    }
+    return answer(line, D3D_OK);
 }
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -233,75 +198,99 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 {
     size_t line = TRACE_BEGIN(traceName() + ".CreateVertexBuffer", length, trace::hex(usage),
         trace::hex(fvf), pool, trace::pointer(buffer), trace::pointer(shared));
-    HRESULT result = injected(presents_ + 1);
-    if (result == D3D_OK)
-        result = faults().createVertexBuffer;
-    if (!buffer || shared || length == 0 || pool > D3DPOOL_SYSTEMMEM
-        || (fvf && length < vertexSize(fvf)))
-        result = D3DERR_INVALIDCALL;
-    else if (result == D3D_OK && length > MAX_VERTEX_BUFFER_LENGTH)
-        result = D3DERR_OUTOFVIDEOMEMORY;
+    Refusal answered{injected(presents_ + 1)};
+    if (!answered)
+        answered.result = faults().createVertexBuffer;
+    // Misuse is refused before any injected failure is answered.
+    if (!buffer)
+        answered = {D3DERR_INVALIDCALL, "no out-pointer"};
+    else if (shared)
+        answered = {D3DERR_INVALIDCALL, "a shared handle"};
+    else if (length == 0)
+        answered = {D3DERR_INVALIDCALL, "length 0"};
+    else if (pool > D3DPOOL_SYSTEMMEM)
+        answered = {D3DERR_INVALIDCALL, "no such pool"};
+    else if (fvf && length < vertexSize(fvf))
+        answered = {D3DERR_INVALIDCALL, "shorter than one vertex of its format"};
+    else if (!answered && length > MAX_VERTEX_BUFFER_LENGTH)
+        answered = {D3DERR_OUTOFVIDEOMEMORY, "larger than 64 MiB"};
     if (buffer)
         *buffer = nullptr;
-    if (result == D3D_OK) {
+    if (!answered) {
         try {
             *buffer
                 = new VertexBuffer(length, pool == D3DPOOL_DEFAULT ? defaultPoolBuffers_ : nullptr);
         } catch (const std::bad_alloc&) {
-            result = E_OUTOFMEMORY;
+            answered = {E_OUTOFMEMORY, "no memory for the buffer"};
         }
     }
-    TRACE_RESULT(line, hr(result) + " " + nameOf(buffer ? asVertexBuffer(*buffer) : nullptr));
-    return result;
+    TRACE_RESULT(
+        line, describe(answered) + " " + nameOf(buffer ? asVertexBuffer(*buffer) : nullptr));
+    return answered.result;
 }
 
 HRESULT Device::BeginScene()
 {
-    BEGIN_CALL(traceName() + ".BeginScene");
-    HRESULT result = inScene_ ? D3DERR_INVALIDCALL : D3D_OK;
+    size_t line = TRACE_BEGIN(traceName() + ".BeginScene");
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
+    if (inScene_)
+        return answer(line, {D3DERR_INVALIDCALL, "already in a scene"});
     inScene_ = true;
-    TRACE_RESULT(line, hr(result));
-    return result;
+    return answer(line, D3D_OK);
 }
 
 HRESULT Device::EndScene()
 {
-    BEGIN_CALL(traceName() + ".EndScene");
-    HRESULT result = inScene_ ? D3D_OK : D3DERR_INVALIDCALL;
+    size_t line = TRACE_BEGIN(traceName() + ".EndScene");
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
+    if (!inScene_)
+        return answer(line, {D3DERR_INVALIDCALL, "not in a scene"});
     inScene_ = false;
-    TRACE_RESULT(line, hr(result));
-    return result;
+    return answer(line, D3D_OK);
+}
+
+Refusal Device::clearRefusal(DWORD count, const D3DRECT* rects, DWORD flags) const
+{
+    if (count && !rects)
+        return {D3DERR_INVALIDCALL, "a rectangle count without rectangles"};
+    // There is no depth or stencil buffer to clear.
+    if (flags & D3DCLEAR_ZBUFFER)
+        return {D3DERR_INVALIDCALL, "no depth buffer"};
+    if (flags & D3DCLEAR_STENCIL)
+        return {D3DERR_INVALIDCALL, "no stencil buffer"};
+    if (!(flags & D3DCLEAR_TARGET))
+        return {D3DERR_INVALIDCALL, "nothing to clear"};
+    return {};
 }
 
 HRESULT Device::Clear(
     DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
-    BEGIN_CALL(traceName() + ".Clear", count, trace::pointer(rects), trace::hex(flags),
-        trace::hex(colour), z, stencil);
-    HRESULT result = D3D_OK;
-    // There is no depth or stencil buffer to clear.
-    if ((count && !rects) || (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))
-        || !(flags & D3DCLEAR_TARGET)) {
-        result = D3DERR_INVALIDCALL;
-    } else if (!lost_) {
-        // The X8R8G8B8 back buffer's unused byte is kept 0.
-        colour &= 0x00FFFFFFu;
-        if (!count) {
-            clearLater(backBuffer_, colour);  // written with the next triangle
-        } else {
-            settle(backBuffer_);
-            for (DWORD i = 0; i < count; ++i) {
-                int x1, x2, y1, y2;
-                clampSpan(rects[i].x1, rects[i].x2, backBuffer_.width, x1, x2);
-                clampSpan(rects[i].y1, rects[i].y2, backBuffer_.height, y1, y2);
-                for (int y = y1; y < y2; ++y)
-                    std::fill_n(backBuffer_.pixels.data() + size_t(y) * backBuffer_.width + x1,
-                        x2 - x1, colour);
-            }
-        }
+    size_t line = TRACE_BEGIN(traceName() + ".Clear", count, trace::pointer(rects),
+        trace::hex(flags), trace::hex(colour), z, stencil);
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
+    if (Refusal refused = clearRefusal(count, rects, flags))
+        return answer(line, refused);
+    if (lost_)
+        return answer(line, D3D_OK);
+    // The X8R8G8B8 back buffer's unused byte is kept 0.
+    colour &= 0x00FFFFFFu;
+    if (!count) {
+        backBuffer_.clearLater(colour);  // written with the next triangle
+        return answer(line, D3D_OK);
     }
-    TRACE_RESULT(line, hr(result));
-    return result;
+    std::vector<uint32_t>& pixels = backBuffer_.pixels();
+    for (DWORD i = 0; i < count; ++i) {
+        int x1, x2, y1, y2;
+        clampSpan(rects[i].x1, rects[i].x2, backBuffer_.width(), x1, x2);
+        clampSpan(rects[i].y1, rects[i].y2, backBuffer_.height(), y1, y2);
+        for (int y = y1; y < y2; ++y)
+            std::fill_n(pixels.data() + size_t(y) * backBuffer_.width() + x1, x2 - x1, colour);
+    }
+    return answer(line, D3D_OK);
 }
 
 D3DMATRIX* Device::transformSlot(D3DTRANSFORMSTATETYPE state)
@@ -317,23 +306,27 @@ D3DMATRIX* Device::transformSlot(D3DTRANSFORMSTATETYPE state)
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
-    BEGIN_CALL(traceName() + ".SetTransform", state, formatMatrix(matrix));
+    size_t line = TRACE_BEGIN(traceName() + ".SetTransform", state, formatMatrix(matrix));
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
     D3DMATRIX* slot = transformSlot(state);
-    HRESULT result = slot && matrix ? D3D_OK : D3DERR_INVALIDCALL;
-    if (result == D3D_OK)
-        *slot = *matrix;
-    TRACE_RESULT(line, hr(result));
-    return result;
+    if (!slot)
+        return answer(line, {D3DERR_INVALIDCALL, "no such transform"});
+    if (!matrix)
+        return answer(line, {D3DERR_INVALIDCALL, "no matrix"});
+    *slot = *matrix;
+    return answer(line, D3D_OK);
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    BEGIN_CALL(traceName() + ".SetRenderState", state, value);
-    HRESULT result = provided(state, value) ? D3D_OK : D3DERR_INVALIDCALL;
-    if (result == D3D_OK)
-        renderStates_[state] = value;
-    TRACE_RESULT(line, hr(result));
-    return result;
+    size_t line = TRACE_BEGIN(traceName() + ".SetRenderState", state, value);
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
+    if (!provided(state, value))
+        return answer(line, {D3DERR_INVALIDCALL, "a state or value this device does not draw"});
+    renderStates_[state] = value;
+    return answer(line, D3D_OK);
 }
 
 // Not traced, and no faults: the program never asks, only tests do.
@@ -345,71 +338,102 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
     return D3D_OK;
 }
 
-HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
+Refusal Device::drawRefusal(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) const
 {
-    BEGIN_CALL(traceName() + ".DrawPrimitive", type, startVertex, count);
-    HRESULT result = D3D_OK;
     UINT size = vertexSize(fvf_);
-    // At most 2^32 + 3 * 0x555555 vertices of at most MAX_STREAM_STRIDE
-    // bytes each: far from wrapping 64 bits.
-    static_assert(MAX_STREAM_STRIDE <= 0xFFFFu && MAX_PRIMITIVE_COUNT <= 0xFFFFFFu);
+    if (!inScene_)
+        return {D3DERR_INVALIDCALL, "outside a scene"};
+    if (!stream_)
+        return {D3DERR_INVALIDCALL, "no vertex buffer bound"};
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
+        return {D3DERR_INVALIDCALL, "no such primitive type"};
+    if (count > MAX_PRIMITIVE_COUNT)
+        return {D3DERR_INVALIDCALL, "more than MaxPrimitiveCount primitives"};
+    if (!size)
+        return {D3DERR_INVALIDCALL, "no position or colour in the vertex format"};
+    if (streamStride_ == 0)
+        return {D3DERR_INVALIDCALL, "stream stride 0"};
+    if (streamStride_ < size)
+        return {D3DERR_INVALIDCALL, "stream stride smaller than a vertex"};
+    // The offset, the start and the count are UINTs and the stride at most
+    // MAX_STREAM_STRIDE, so the end is below 2^32 + 2^34 * 2^10, about 2^44:
+    // far from wrapping 64 bits.
+    static_assert(MAX_STREAM_STRIDE <= 1024u);
     uint64_t end
         = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) * streamStride_;
-    // Primitive types run from points (1) to fans (6).
-    if (!inScene_ || !stream_ || type < 1 || type > 6 || count > MAX_PRIMITIVE_COUNT
-        || streamStride_ < size || !size || end > stream_->bytes().size()) {
-        result = D3DERR_INVALIDCALL;
-    } else if (!count) {
-        // nothing to draw, as on Direct3D
-    } else if (type != D3DPT_TRIANGLELIST || fvf_ != SUPPORTED_FVF) {
-        result = E_NOTIMPL;  // nothing else is drawn by this device
-    } else if (!lost_) {
-        DrawState state{world_, view_, projection_, renderStates_[D3DRS_LIGHTING] != FALSE,
-            renderStates_[D3DRS_CULLMODE], renderStates_[D3DRS_SHADEMODE],
-            Viewport{0, 0, backBuffer_.width, backBuffer_.height}};
-        drawTriangleList(backBuffer_, state,
-            stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
-            streamStride_, count);
-    }
-    TRACE_RESULT(line, hr(result));
-    return result;
+    if (end > stream_->bytes().size())
+        return {D3DERR_INVALIDCALL, "past the end of the vertex buffer"};
+    return {};
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
+{
+    size_t line = TRACE_BEGIN(traceName() + ".DrawPrimitive", type, startVertex, count);
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
+    if (Refusal refused = drawRefusal(type, startVertex, count))
+        return answer(line, refused);
+    if (!count)
+        return answer(line, D3D_OK);  // nothing to draw, as on Direct3D
+    // Nothing else is drawn by this device.
+    if (type != D3DPT_TRIANGLELIST)
+        return answer(line, {E_NOTIMPL, "only triangle lists are drawn"});
+    if (fvf_ != SUPPORTED_FVF)
+        return answer(line, {E_NOTIMPL, "only D3DFVF_XYZ | D3DFVF_DIFFUSE is drawn"});
+    if (lost_)
+        return answer(line, D3D_OK);
+    DrawState state{world_, view_, projection_, renderStates_[D3DRS_LIGHTING] != FALSE,
+        renderStates_[D3DRS_CULLMODE], renderStates_[D3DRS_SHADEMODE],
+        Viewport{0, 0, backBuffer_.width(), backBuffer_.height()}};
+    drawTriangleList(backBuffer_, state,
+        stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
+        streamStride_, count);
+    return answer(line, D3D_OK);
 }
 
 HRESULT Device::SetFVF(DWORD fvf)
 {
-    BEGIN_CALL(traceName() + ".SetFVF", trace::hex(fvf));
+    size_t line = TRACE_BEGIN(traceName() + ".SetFVF", trace::hex(fvf));
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
     fvf_ = fvf;
-    TRACE_RESULT(line, hr(D3D_OK));
-    return D3D_OK;
+    return answer(line, D3D_OK);
+}
+
+Refusal Device::streamRefusal(UINT stream, IDirect3DVertexBuffer9* buffer, const VertexBuffer* ours,
+    UINT offset, UINT stride) const
+{
+    if (stream != 0)
+        return {D3DERR_INVALIDCALL, "no stream but 0"};
+    if (buffer && !ours)
+        return {D3DERR_INVALIDCALL, "not this device's buffer"};
+    if (stride > MAX_STREAM_STRIDE)
+        return {D3DERR_INVALIDCALL, "stride beyond MaxStreamStride"};
+    if (ours && offset && offset >= ours->bytes().size())
+        return {D3DERR_INVALIDCALL, "offset past the end of the buffer"};
+    return {};
 }
 
 HRESULT Device::SetStreamSource(
     UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
 {
     VertexBuffer* ours = buffer ? asVertexBuffer(buffer) : nullptr;
-    BEGIN_CALL(traceName() + ".SetStreamSource", stream, nameOf(ours), offset, stride);
-    HRESULT result = D3D_OK;
-    if (stream != 0 || (buffer && !ours) || stride > MAX_STREAM_STRIDE
-        || (ours && offset >= ours->bytes().size() && offset)) {
-        result = D3DERR_INVALIDCALL;
-    } else {
-        // The binding holds a reference on the buffer, taken before the old
-        // one is dropped so that rebinding the same buffer is safe.
-        if (ours)
-            ours->retain();
-        if (stream_)
-            stream_->releaseHeld();
-        stream_ = ours;
-        streamOffset_ = offset;
-        streamStride_ = stride;
-    }
-    TRACE_RESULT(line, hr(result));
-    return result;
-}
-
-const std::vector<uint32_t>& backBufferPixels(IDirect3DDevice9* device)
-{
-    return static_cast<Device*>(device)->backBuffer().pixels;
+    size_t line
+        = TRACE_BEGIN(traceName() + ".SetStreamSource", stream, nameOf(ours), offset, stride);
+    if (HRESULT fault = injected(presents_ + 1))
+        return answer(line, fault);
+    if (Refusal refused = streamRefusal(stream, buffer, ours, offset, stride))
+        return answer(line, refused);
+    // The binding holds a reference on the buffer, taken before the old one
+    // is dropped so that rebinding the same buffer is safe.
+    if (ours)
+        ours->retain();
+    if (stream_)
+        stream_->releaseHeld();
+    stream_ = ours;
+    streamOffset_ = offset;
+    streamStride_ = stride;
+    return answer(line, D3D_OK);
 }
 
 }  // namespace d3d9

@@ -1,5 +1,6 @@
-// A device rendering in software into an 800 x 600 (or as asked) back buffer
-// and presenting through the window system.
+// A device rendering in software into a back buffer of the size its
+// presentation parameters ask for (a zero size takes the window's client
+// area), and presenting it through the window system.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 
 #include "com_object.h"
 #include "pipeline.h"
+#include "refusal.h"
 
 namespace d3d9 {
 
@@ -37,16 +39,16 @@ public:
     HRESULT SetStreamSource(
         UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
 
-    // The back buffer as drawn so far, a pending clear written.
-    const Surface& backBuffer()
-    {
-        settle(backBuffer_);
-        return backBuffer_;
-    }
+    // The back buffer as drawn so far.
+    Surface& backBuffer() { return backBuffer_; }
 
 private:
     void resetState();
-    HRESULT resetChecked(D3DPRESENT_PARAMETERS& parameters);
+    Refusal resetChecked(D3DPRESENT_PARAMETERS& parameters);
+    Refusal clearRefusal(DWORD count, const D3DRECT* rects, DWORD flags) const;
+    Refusal drawRefusal(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) const;
+    Refusal streamRefusal(UINT stream, IDirect3DVertexBuffer9* buffer, const VertexBuffer* ours,
+        UINT offset, UINT stride) const;
     // Black buffers for the swap chain `parameters` asks for, in place of
     // the old ones only if all could be had; throws std::bad_alloc.
     void allocateBuffers(const D3DPRESENT_PARAMETERS& parameters);
@@ -75,8 +77,5 @@ private:
     bool lost_ = false;
     unsigned lostChecksLeft_ = 0;
 };
-
-std::string formatParameters(const D3DPRESENT_PARAMETERS* parameters);
-std::string formatMatrix(const D3DMATRIX* matrix);
 
 }  // namespace d3d9

@@ -4,9 +4,10 @@
 #include <new>
 
 #include "device.h"
+#include "device_trace.h"
 #include "device_window.h"
 #include "faults.h"
-#include "presentation.h"
+#include "present_parameters.h"
 
 namespace d3d9 {
 
@@ -14,6 +15,27 @@ namespace {
 
 const DWORD VERTEX_PROCESSING = D3DCREATE_SOFTWARE_VERTEXPROCESSING
     | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
+
+Refusal deviceRefusal(UINT adapter, D3DDEVTYPE type, HWND window, DWORD behaviour,
+    const D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device)
+{
+    DWORD processing = behaviour & VERTEX_PROCESSING;
+    if (!device)
+        return {D3DERR_INVALIDCALL, "no out-pointer"};
+    if (!parameters)
+        return {D3DERR_INVALIDCALL, "no parameters"};
+    if (!window || !IsWindow(window))
+        return {D3DERR_INVALIDCALL, "no device window"};
+    if (!processing)
+        return {D3DERR_INVALIDCALL, "no vertex processing"};
+    if (processing & (processing - 1))
+        return {D3DERR_INVALIDCALL, "more than one vertex processing"};
+    if (adapter != D3DADAPTER_DEFAULT)
+        return {D3DERR_INVALIDCALL, "no such adapter"};
+    if (type != D3DDEVTYPE_HAL)
+        return {D3DERR_NOTAVAILABLE, "no such device type"};
+    return {};
+}
 
 }  // namespace
 
@@ -28,36 +50,28 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
     size_t line = TRACE_BEGIN(traceName() + ".CreateDevice", adapter, type,
         win32::formatWindow(focusWindow), trace::hex(behaviour), formatParameters(parameters),
         trace::pointer(device));
-    HRESULT hr = D3D_OK;
     HWND window = parameters && parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
-    DWORD processing = behaviour & VERTEX_PROCESSING;
     D3DPRESENT_PARAMETERS accepted = parameters ? *parameters : D3DPRESENT_PARAMETERS{};
-    if (!device || !parameters || !window || !IsWindow(window) || (processing & (processing - 1))
-        || !processing)
-        hr = D3DERR_INVALIDCALL;
-    else if (adapter != D3DADAPTER_DEFAULT)
-        hr = D3DERR_INVALIDCALL;
-    else if (type != D3DDEVTYPE_HAL)
-        hr = D3DERR_NOTAVAILABLE;
-    else if (faults().createDevice != D3D_OK)
-        hr = faults().createDevice;
-    else
-        hr = acceptParameters(window, accepted);
+    Refusal answered = deviceRefusal(adapter, type, window, behaviour, parameters, device);
+    if (!answered && faults().createDevice != D3D_OK)
+        answered.result = faults().createDevice;
+    if (!answered)
+        answered = acceptParameters(window, accepted);
 
     if (device)
         *device = nullptr;
-    if (hr == D3D_OK) {
+    if (!answered) {
         try {
             *device = new Device(this, window, accepted);
             // A windowed device reports the size and format it chose.
             *parameters = accepted;
         } catch (const std::bad_alloc&) {
-            hr = E_OUTOFMEMORY;
+            answered = {E_OUTOFMEMORY, "no memory for the device"};
         }
     }
-    TRACE_RESULT(line,
-        trace::hex(uint32_t(hr)) + " " + nameOf(device ? static_cast<Device*>(*device) : nullptr));
-    return hr;
+    TRACE_RESULT(
+        line, describe(answered) + " " + nameOf(device ? static_cast<Device*>(*device) : nullptr));
+    return answered.result;
 }
 
 }  // namespace d3d9

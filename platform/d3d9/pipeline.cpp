@@ -1,3 +1,6 @@
+// Triangles from the vertex buffer to pixels: each vertex transformed to
+// clip space, each triangle clipped, divided and placed in fixed point, and
+// rasterised by its edge functions one row's span at a time.
 #include "pipeline.h"
 
 #include <algorithm>
@@ -66,9 +69,8 @@ bool toClipSpace(const uint8_t* vertex, const DrawState& state, ClipVertex& v)
 // and w are first scaled by 2^-wExponent, which brings w to [0.5, 1): for a
 // w in float's normal range that changes no bit of the float arithmetic
 // below, and it keeps a w of 1e-39, whose inverse is beyond float, as exact
-// as any other. s.invW is left as
-// the inverse of the scaled w. False where the position has no place in
-// fixed point.
+// as any other. s.invW is left as the inverse of the scaled w. False where
+// the position has no place in fixed point.
 bool toScreen(const ClipVertex& v, const Viewport& vp, ScreenVertex& s, int& wExponent)
 {
     if (!(v.w > 0))
@@ -163,60 +165,81 @@ private:
     int64_t divisor_, quotient_, remainder_, stepQuotient_, stepRemainder_;
 };
 
-void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenVertex v1,
-    ScreenVertex v2, const float flatColour[3])
+// The triangle turned clockwise on screen (y down), or false where it has
+// no area or the cull mode drops it. `area` is twice its area in fixed point.
+bool orientForDrawing(
+    DWORD cullMode, ScreenVertex& v0, ScreenVertex& v1, ScreenVertex& v2, int64_t& area)
 {
-    // Winding on screen (y down): positive area is clockwise.
-    int64_t area = edge(v0, v1, v2.x, v2.y);
-    if (area == 0 || (state.cullMode == D3DCULL_CCW && area < 0)
-        || (state.cullMode == D3DCULL_CW && area > 0))
-        return;  // a pending clear waits for the next triangle, or Present
+    area = edge(v0, v1, v2.x, v2.y);
+    if (area == 0 || (cullMode == D3DCULL_CCW && area < 0) || (cullMode == D3DCULL_CW && area > 0))
+        return false;
     if (area < 0) {
         std::swap(v1, v2);
         area = -area;
     }
+    return true;
+}
 
-    // Bounding box of the pixel centres, clamped to the viewport and the
-    // target. Direct3D 9 puts pixel centres at integer coordinates (not at
-    // half-integers as later interfaces do): pixel (x, y) is covered when
-    // the point (x, y) of the viewport is, so no half-pixel offset appears.
-    const Viewport& vp = state.viewport;
+struct PixelBox {
+    int minX, minY, maxX, maxY;
+};
+
+// The pixel centres around the triangle, clamped to the viewport and the
+// target; false where none is left. Direct3D 9 puts pixel centres at integer
+// coordinates (not at half-integers as later interfaces do): pixel (x, y) is
+// covered when the point (x, y) of the viewport is, so no half-pixel offset
+// appears.
+bool coveredBox(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+    const Viewport& vp, const Surface& target, PixelBox& box)
+{
     auto firstCentre
         = [](int64_t fixed) { return int((fixed + (1 << SUBPIXEL_BITS) - 1) >> SUBPIXEL_BITS); };
     auto lastCentre = [](int64_t fixed) { return int(fixed >> SUBPIXEL_BITS); };
-    int minX = std::max({firstCentre(std::min({v0.x, v1.x, v2.x})), vp.x, 0});
-    int minY = std::max({firstCentre(std::min({v0.y, v1.y, v2.y})), vp.y, 0});
-    int maxX = std::min(
-        {lastCentre(std::max({v0.x, v1.x, v2.x})), vp.x + vp.width - 1, target.width - 1});
-    int maxY = std::min(
-        {lastCentre(std::max({v0.y, v1.y, v2.y})), vp.y + vp.height - 1, target.height - 1});
-    if (minX > maxX || minY > maxY)
-        return;
+    box.minX = std::max({firstCentre(std::min({v0.x, v1.x, v2.x})), vp.x, 0});
+    box.minY = std::max({firstCentre(std::min({v0.y, v1.y, v2.y})), vp.y, 0});
+    box.maxX = std::min(
+        {lastCentre(std::max({v0.x, v1.x, v2.x})), vp.x + vp.width - 1, target.width() - 1});
+    box.maxY = std::min(
+        {lastCentre(std::max({v0.y, v1.y, v2.y})), vp.y + vp.height - 1, target.height() - 1});
+    return box.minX <= box.maxX && box.minY <= box.maxY;
+}
 
-    // Edge functions per pixel step, each opposite the vertex whose weight
-    // it gives, with the top-left rule's bias; at x = 0 of the first row.
-    const ScreenVertex* from[3] = {&v1, &v2, &v0};
-    const ScreenVertex* to[3] = {&v2, &v0, &v1};
-    const int64_t one = 1 << SUBPIXEL_BITS;
-    int64_t stepX[3], stepY[3], rowStart[3], bias[3];
-    for (int i = 0; i < 3; ++i) {
-        stepX[i] = -(to[i]->y - from[i]->y) * one;
-        stepY[i] = (to[i]->x - from[i]->x) * one;
-        bias[i] = topLeftBias(*from[i], *to[i]);
-        rowStart[i] = edge(*from[i], *to[i], 0, int64_t(minY) * one) + bias[i];
+// The three edge functions as steps per pixel, each opposite the vertex
+// whose weight it gives, with the top-left rule's bias.
+struct TriangleEdges {
+    TriangleEdges(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
+    {
+        const ScreenVertex* from[3] = {&v1, &v2, &v0};
+        const ScreenVertex* to[3] = {&v2, &v0, &v1};
+        const int64_t one = 1 << SUBPIXEL_BITS;
+        for (int i = 0; i < 3; ++i) {
+            stepX[i] = -(to[i]->y - from[i]->y) * one;
+            stepY[i] = (to[i]->x - from[i]->x) * one;
+            atOrigin[i] = edge(*from[i], *to[i], 0, 0);
+            bias[i] = topLeftBias(*from[i], *to[i]);
+        }
     }
+    // Edge i with its bias at x = 0 of row y.
+    int64_t rowStart(int i, int y) const { return atOrigin[i] + stepY[i] * y + bias[i]; }
 
-    // The attributes as planes over the pixel grid: the weights are the
-    // unbiased edge functions over the area. In double: c is the value at
-    // pixel (0, 0), however far the triangle lies from it, and the weights
-    // come from edge values up to 2^62; in float the sum at a pixel far to
-    // the right would lose the colour to cancellation.
-    const ScreenVertex* vertex[3] = {&v0, &v1, &v2};
+    int64_t stepX[3], stepY[3];
+    int64_t atOrigin[3];  // at pixel (0, 0), unbiased
+    int64_t bias[3];
+};
+
+// The attributes as planes over the pixel grid: the weights are the
+// unbiased edge functions over the area. In double: c is the value at
+// pixel (0, 0), however far the triangle lies from it, and the weights come
+// from edge values up to 2^62; in float the sum at a pixel far to the right
+// would lose the colour to cancellation.
+SpanPlanes attributePlanes(
+    const TriangleEdges& edges, const ScreenVertex* const (&vertex)[3], int64_t area)
+{
     Plane planes[4] = {};
     for (int i = 0; i < 3; ++i) {
         double scale = 1.0 / double(area);
-        Plane weight{double(stepX[i]) * scale, double(stepY[i]) * scale,
-            double(rowStart[i] - bias[i] - stepY[i] * minY) * scale};
+        Plane weight{double(edges.stepX[i]) * scale, double(edges.stepY[i]) * scale,
+            double(edges.atOrigin[i]) * scale};
         for (int k = 0; k < 4; ++k) {
             double value = k < 3 ? vertex[i]->colourOverW[k] : vertex[i]->invW;
             planes[k].dx += weight.dx * value;
@@ -224,56 +247,78 @@ void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenV
             planes[k].c += weight.c * value;
         }
     }
-    bool flat = state.shadeMode == D3DSHADE_FLAT;
-    const SpanPlanes spanPlanes(planes);
-    uint32_t flatPacked = toColour(flatColour);
+    return SpanPlanes(planes);
+}
 
-    // Where on each row every edge function is at least 0: an edge with a
-    // step along x bounds the row on one side, one without it either keeps
-    // the whole row or none of it.
-    std::optional<SteppedQuotient> bound[3];
-    for (int i = 0; i < 3; ++i)
-        if (stepX[i] != 0)
-            bound[i].emplace(rowStart[i], stepX[i] > 0 ? stepX[i] : -stepX[i], stepY[i]);
+// Row by row from the box's top, the pixels where every edge function is at
+// least 0: an edge with a step along x bounds the row on one side, one
+// without it either keeps the whole row or none of it.
+class RowSpans {
+public:
+    RowSpans(const TriangleEdges& edges, const PixelBox& box)
+        : edges_(edges)
+        , box_(box)
+    {
+        for (int i = 0; i < 3; ++i) {
+            rowStart_[i] = edges.rowStart(i, box.minY);
+            if (edges.stepX[i] != 0)
+                bound_[i].emplace(rowStart_[i], std::abs(edges.stepX[i]), edges.stepY[i]);
+        }
+    }
 
-    // A pending clear is written here with the triangle, in one pass over
-    // the target: one run of the clear colour from the end of the last span
-    // to the end of this row's span, then the span shaded over it. The byte
-    // fill writes whole cache lines without reading them first, and the
-    // span's own stores then find its lines in the cache; shading straight
-    // into lines not in the cache costs more than filling the span twice.
-    uint32_t* unwritten = target.clearPending ? target.pixels.data() : nullptr;
-    for (int y = minY; y <= maxY; ++y) {
-        int64_t first = minX, last = maxX;
+    // The next row's span [first, last]; empty where first > last.
+    void next(int64_t& first, int64_t& last)
+    {
+        first = box_.minX;
+        last = box_.maxX;
         for (int i = 0; i < 3; ++i) {
             // The first x with e + x * stepX >= 0 is the ceiling of
             // -e / stepX, which is -floor(e / stepX).
-            if (stepX[i] > 0)
-                first = std::max(first, -bound[i]->quotient());
-            else if (stepX[i] < 0)
-                last = std::min(last, bound[i]->quotient());
-            else if (rowStart[i] < 0)
+            if (edges_.stepX[i] > 0)
+                first = std::max(first, -bound_[i]->quotient());
+            else if (edges_.stepX[i] < 0)
+                last = std::min(last, bound_[i]->quotient());
+            else if (rowStart_[i] < 0)
                 last = first - 1;
-            if (bound[i])
-                bound[i]->next();
-            rowStart[i] += stepY[i];
+            if (bound_[i])
+                bound_[i]->next();
+            rowStart_[i] += edges_.stepY[i];
         }
+    }
+
+private:
+    const TriangleEdges& edges_;
+    PixelBox box_;
+    int64_t rowStart_[3];
+    std::optional<SteppedQuotient> bound_[3];
+};
+
+void rasterise(Surface& target, const DrawState& state, ScreenVertex v0, ScreenVertex v1,
+    ScreenVertex v2, const float flatColour[3])
+{
+    int64_t area;
+    PixelBox box;
+    // A triangle that is dropped here leaves a pending clear to the next one.
+    if (!orientForDrawing(state.cullMode, v0, v1, v2, area)
+        || !coveredBox(v0, v1, v2, state.viewport, target, box))
+        return;
+    TriangleEdges edges(v0, v1, v2);
+    const SpanPlanes planes = attributePlanes(edges, {&v0, &v1, &v2}, area);
+    bool flat = state.shadeMode == D3DSHADE_FLAT;
+    uint32_t flatPacked = toColour(flatColour);
+
+    RowWriter rows(target);
+    RowSpans spans(edges, box);
+    for (int y = box.minY; y <= box.maxY; ++y) {
+        int64_t first, last;
+        spans.next(first, last);
         if (first > last)
             continue;
-        uint32_t* row = target.pixels.data() + size_t(y) * size_t(target.width);
-        if (unwritten) {
-            fillPixels(unwritten, size_t(row + last + 1 - unwritten), target.clearColour);
-            unwritten = row + last + 1;
-        }
+        uint32_t* row = rows.row(y, int(last));
         if (flat)
             std::fill(row + first, row + last + 1, flatPacked);
         else
-            shadeSpan(row + first, int(last - first + 1), spanPlanes, int(first), y);
-    }
-    if (unwritten) {
-        uint32_t* end = target.pixels.data() + target.pixels.size();
-        fillPixels(unwritten, size_t(end - unwritten), target.clearColour);
-        target.clearPending = false;
+            shadeSpan(row + first, int(last - first + 1), planes, int(first), y);
     }
 }
 
@@ -300,25 +345,9 @@ void drawTriangleList(
         if (!placed)
             continue;
         perspectiveWeights(polygon, count, wExponent, screen);
-        if (count > 3)
-            settle(target);  // a clear is fused with one triangle, not a fan
         for (int i = 1; i + 1 < count; ++i)
             rasterise(target, state, screen[0], screen[i], screen[i + 1], flatColour);
     }
-}
-
-void clearLater(Surface& target, uint32_t colour)
-{
-    target.clearPending = true;
-    target.clearColour = colour;
-}
-
-void settle(Surface& target)
-{
-    if (!target.clearPending)
-        return;
-    target.clearPending = false;
-    fillPixels(target.pixels.data(), target.pixels.size(), target.clearColour);
 }
 
 }  // namespace d3d9

@@ -1,6 +1,7 @@
 #include "vertex_buffer.h"
 
 #include "faults.h"
+#include "refusal.h"
 
 namespace d3d9 {
 
@@ -22,20 +23,25 @@ VertexBuffer::~VertexBuffer()
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
     size_t line = TRACE_BEGIN(traceName() + ".Lock", offset, size, trace::pointer(data), flags);
-    HRESULT hr = faults().lock;
+    Refusal answered{faults().lock};
     // Size 0 locks everything from the offset; nested locks are refused.
     UINT length = UINT(bytes_.size());
-    if (!data || locked_ || offset > length || (size && size > length - offset))
-        hr = D3DERR_INVALIDCALL;
-    if (hr != D3D_OK) {
+    if (!data)
+        answered = {D3DERR_INVALIDCALL, "no out-pointer"};
+    else if (locked_)
+        answered = {D3DERR_INVALIDCALL, "already locked"};
+    else if (offset > length)
+        answered = {D3DERR_INVALIDCALL, "offset past the end"};
+    else if (size && size > length - offset)
+        answered = {D3DERR_INVALIDCALL, "past the end"};
+    if (answered) {
         if (data)
             *data = nullptr;
     } else {
         locked_ = true;
         *data = bytes_.data() + offset;
     }
-    TRACE_RESULT(line, trace::hex(uint32_t(hr)));
-    return hr;
+    return answer(line, answered);
 }
 
 HRESULT VertexBuffer::Unlock()

@@ -7,12 +7,12 @@
 
 namespace win32 {
 
-void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void reportInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     PostMessageA(window, message, wParam, lParam);
 }
 
-void clientResized(HWND window, int clientWidth, int clientHeight)
+void reportClientResized(HWND window, int clientWidth, int clientHeight)
 {
     WindowRecord* w = findWindow(window);
     if (!w)
@@ -25,7 +25,7 @@ void clientResized(HWND window, int clientWidth, int clientHeight)
         PostMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientWidth, w->clientHeight));
 }
 
-void minimized(HWND window)
+void reportMinimized(HWND window)
 {
     if (WindowRecord* w = findWindow(window)) {
         w->minimized = true;
@@ -33,7 +33,7 @@ void minimized(HWND window)
     }
 }
 
-void restored(HWND window)
+void reportRestored(HWND window)
 {
     if (WindowRecord* w = findWindow(window)) {
         w->minimized = false;
@@ -41,7 +41,7 @@ void restored(HWND window)
     }
 }
 
-void maximized(HWND window)
+void reportMaximized(HWND window)
 {
     if (WindowRecord* w = findWindow(window)) {
         w->minimized = false;
@@ -49,7 +49,7 @@ void maximized(HWND window)
     }
 }
 
-void closeRequested(HWND window)
+void reportCloseRequested(HWND window)
 {
     PostMessageA(window, WM_CLOSE, 0, 0);
 }

@@ -107,13 +107,13 @@ BOOL WINAPI ShowWindow(HWND window, int command)
         w->visible = true;
         w->native->show(true);
         if (!w->minimized)
-            minimized(window);
+            reportMinimized(window);
         return wasVisible;
     default:
         w->visible = true;
         w->native->show(false);
         if (w->minimized)
-            restored(window);
+            reportRestored(window);
         return wasVisible;
     }
 }

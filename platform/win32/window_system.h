@@ -1,6 +1,6 @@
 // The window system's state, shared by the files that implement the window
-// functions. A device sees only device_window.h; a backend only
-// window_backend.h and window_events.h.
+// functions and by nothing else: a device reaches the window system through
+// device_face/, a backend through backend_face/ (platform/CMakeLists.txt).
 #pragma once
 
 #include <windows.h>

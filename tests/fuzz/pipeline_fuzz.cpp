@@ -37,19 +37,19 @@ D3DMATRIX matrix(FuzzInput& in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
-    d3d9::Surface target;
-    target.width = int(1 + in.choose(320));
-    target.height = int(1 + in.choose(240));
+    d3d9::Surface target(int(1 + in.choose(320)), int(1 + in.choose(240)));
     // Half the time a clear is pending, which the first triangle writes with
     // its own pixels: the target then starts with the X byte set, so that a
     // pixel the clear misses is seen below.
     bool clearing = in.flag();
-    target.pixels.assign(size_t(target.width) * target.height, clearing ? 0xFF00DEAD : 0);
-    if (clearing)
-        d3d9::clearLater(target, in.dword() & 0xFFFFFF);
+    if (clearing) {
+        std::vector<uint32_t>& pixels = target.pixels();
+        std::fill(pixels.begin(), pixels.end(), 0xFF00DEAD);
+        target.clearLater(in.dword() & 0xFFFFFF);
+    }
     d3d9::DrawState state{matrix(in), matrix(in), matrix(in), in.flag(),
         in.dword({D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}),
-        in.dword({D3DSHADE_FLAT, D3DSHADE_GOURAUD}), {0, 0, target.width, target.height}};
+        in.dword({D3DSHADE_FLAT, D3DSHADE_GOURAUD}), {0, 0, target.width(), target.height()}};
 
     // Vertices `stride` bytes apart, in a buffer of exactly their size.
     UINT stride = UINT(16 + in.choose(17));
@@ -62,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&vertices[v * stride + sizeof(position)], &colour, sizeof(colour));
     }
     d3d9::drawTriangleList(target, state, vertices.data(), stride, triangles);
-    d3d9::settle(target);
 
-    for (uint32_t pixel : target.pixels)
+    for (uint32_t pixel : target.pixels())
         if (pixel >> 24) {
             std::fprintf(stderr, "pipeline_fuzz: pixel 0x%08X has the X byte set\n", pixel);
             std::abort();

@@ -4,10 +4,12 @@
 // leaves nothing alive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <string>
 
+#include "call_trace.h"
 #include "d3d9_control.h"
 #include "device_misuse.h"
 #include "host_fixture.h"
@@ -28,7 +30,17 @@ TEST_P(DeviceMisuse, AnswersAsTheTableSays)
     ASSERT_EQ(c.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device),
         D3D_OK);
-    EXPECT_EQ(row.call(c), row.standIn) << std::hex << "expected 0x" << uint32_t(row.standIn);
+    trace::start();
+    HRESULT answered = row.call(c);
+    std::vector<std::string> calls = trace::stop();
+    EXPECT_EQ(answered, row.standIn) << std::hex << "expected 0x" << uint32_t(row.standIn);
+    // A refusal says in the trace which of its checks it met.
+    if (FAILED(row.standIn)) {
+        std::string refused = "-> " + trace::hex(uint32_t(row.standIn)) + " (";
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+            [&](const std::string& line) { return line.find(refused) != std::string::npos; }))
+            << "no call in the trace gives a reason for " << refused;
+    }
     EXPECT_EQ(c.device->Release(), 0u);
     EXPECT_EQ(c.direct3D->Release(), 0u);
 }

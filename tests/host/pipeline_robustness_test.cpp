@@ -179,10 +179,7 @@ void PrintTo(const Case& c, std::ostream* os)
 
 std::vector<uint32_t> draw(const Case& c)
 {
-    d3d9::Surface target;
-    target.width = WIDTH;
-    target.height = HEIGHT;
-    target.pixels.assign(size_t(ALL), 0);
+    d3d9::Surface target(WIDTH, HEIGHT);
     d3d9::DrawState state{
         IDENTITY, IDENTITY, IDENTITY, false, D3DCULL_NONE, D3DSHADE_GOURAUD, {0, 0, WIDTH, HEIGHT}};
     if (c.space == Space::CLIP) {
@@ -199,7 +196,7 @@ std::vector<uint32_t> draw(const Case& c)
     std::memcpy(bytes.data(), c.vertices.data(), bytes.size());
     d3d9::drawTriangleList(
         target, state, bytes.data(), sizeof(Vertex), UINT(c.vertices.size() / 3));
-    return target.pixels;
+    return target.pixels();
 }
 
 // Clip-space position of a back-buffer position at w = 1.

@@ -34,10 +34,8 @@ struct ClearCase {
 
 d3d9::Surface unwrittenSurface(const ClearCase& c)
 {
-    d3d9::Surface s;
-    s.width = c.width;
-    s.height = c.height;
-    s.pixels.assign(size_t(c.width) * size_t(c.height), UNWRITTEN);
+    d3d9::Surface s(c.width, c.height);
+    std::fill(s.pixels().begin(), s.pixels().end(), UNWRITTEN);
     return s;
 }
 
@@ -78,18 +76,18 @@ TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
     for (const ClearCase& c : cases) {
         SCOPED_TRACE(c.name);
         d3d9::Surface expected = unwrittenSurface(c);
-        std::fill(expected.pixels.begin(), expected.pixels.end(), c.clearColour);
+        std::fill(expected.pixels().begin(), expected.pixels().end(), c.clearColour);
         draw(expected, c);
 
         d3d9::Surface fused = unwrittenSurface(c);
-        d3d9::clearLater(fused, c.clearColour);
+        fused.clearLater(c.clearColour);
         draw(fused, c);
-        d3d9::settle(fused);  // a draw that wrote nothing leaves the clear to this
-        EXPECT_FALSE(fused.clearPending);
-        auto differs
-            = std::mismatch(fused.pixels.begin(), fused.pixels.end(), expected.pixels.begin());
-        if (differs.first != fused.pixels.end()) {
-            size_t at = size_t(differs.first - fused.pixels.begin());
+        // Read through pixels(), which writes what a draw that wrote nothing left.
+        const std::vector<uint32_t>& got = fused.pixels();
+        const std::vector<uint32_t>& want = expected.pixels();
+        auto differs = std::mismatch(got.begin(), got.end(), want.begin());
+        if (differs.first != got.end()) {
+            size_t at = size_t(differs.first - got.begin());
             ADD_FAILURE() << "at (" << at % size_t(c.width) << ", " << at / size_t(c.width)
                           << ") expected " << std::hex << *differs.second << ", got "
                           << *differs.first;

@@ -83,11 +83,11 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char*, const
 void deliver(HWND window, const ScriptedEvent& e)
 {
     switch (e.kind) {
-    case ScriptedEvent::Message: win32::postInput(window, e.message, e.wParam, e.lParam); break;
-    case ScriptedEvent::Resize: win32::clientResized(window, e.width, e.height); break;
-    case ScriptedEvent::Minimize: win32::minimized(window); break;
-    case ScriptedEvent::Restore: win32::restored(window); break;
-    case ScriptedEvent::Close: win32::closeRequested(window); break;
+    case ScriptedEvent::Message: win32::reportInput(window, e.message, e.wParam, e.lParam); break;
+    case ScriptedEvent::Resize: win32::reportClientResized(window, e.width, e.height); break;
+    case ScriptedEvent::Minimize: win32::reportMinimized(window); break;
+    case ScriptedEvent::Restore: win32::reportRestored(window); break;
+    case ScriptedEvent::Close: win32::reportCloseRequested(window); break;
     }
 }
 

@@ -179,7 +179,7 @@ void keyEvent(const SDL_KeyboardEvent& e)
     LPARAM lParam = 1 | (LPARAM(e.keysym.scancode & 0xFF) << 16) | (alt ? LPARAM(1) << 29 : 0)
         | ((!down || e.repeat) ? LPARAM(1) << 30 : 0) | (!down ? LPARAM(1) << 31 : 0);
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    win32::postInput(window, message, key, LPARAM(uint32_t(lParam)));
+    win32::reportInput(window, message, key, LPARAM(uint32_t(lParam)));
 }
 
 WPARAM buttonState(Uint32 sdlState)
@@ -201,7 +201,7 @@ void buttonEvent(const SDL_MouseButtonEvent& e)
     default: return;
     }
     if (window)
-        win32::postInput(window, message, buttonState(SDL_GetMouseState(nullptr, nullptr)),
+        win32::reportInput(window, message, buttonState(SDL_GetMouseState(nullptr, nullptr)),
             MAKELPARAM(e.x, e.y));
 }
 
@@ -211,11 +211,11 @@ void windowEvent(const SDL_WindowEvent& e)
     if (!window)
         return;
     switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE: win32::closeRequested(window); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: win32::clientResized(window, e.data1, e.data2); break;
-    case SDL_WINDOWEVENT_MINIMIZED: win32::minimized(window); break;
-    case SDL_WINDOWEVENT_MAXIMIZED: win32::maximized(window); break;
-    case SDL_WINDOWEVENT_RESTORED: win32::restored(window); break;
+    case SDL_WINDOWEVENT_CLOSE: win32::reportCloseRequested(window); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: win32::reportClientResized(window, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_MINIMIZED: win32::reportMinimized(window); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: win32::reportMaximized(window); break;
+    case SDL_WINDOWEVENT_RESTORED: win32::reportRestored(window); break;
     default: break;
     }
 }
@@ -231,7 +231,7 @@ void pumpEvents(unsigned)
         case SDL_KEYUP: keyEvent(e.key); break;
         case SDL_MOUSEMOTION:
             if (HWND window = ownerOf(e.motion.windowID))
-                win32::postInput(window, WM_MOUSEMOVE, buttonState(e.motion.state),
+                win32::reportInput(window, WM_MOUSEMOVE, buttonState(e.motion.state),
                     MAKELPARAM(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:

@@ -7,11 +7,11 @@
 
 namespace win32 {
 
-void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void clientResized(HWND window, int clientWidth, int clientHeight);
-void minimized(HWND window);
-void restored(HWND window);
-void maximized(HWND window);
-void closeRequested(HWND window);
+void reportInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void reportClientResized(HWND window, int clientWidth, int clientHeight);
+void reportMinimized(HWND window);
+void reportRestored(HWND window);
+void reportMaximized(HWND window);
+void reportCloseRequested(HWND window);
 
 }  // namespace win32

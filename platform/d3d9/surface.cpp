@@ -1,0 +1,54 @@
+#include "surface.h"
+
+#include "span_writer.h"
+
+namespace d3d9 {
+
+Surface::Surface(int width, int height)
+    : width_(width)
+    , height_(height)
+    , pixels_(size_t(width) * size_t(height), 0u)
+{
+}
+
+std::vector<uint32_t>& Surface::pixels()
+{
+    if (clearPending_) {
+        clearPending_ = false;
+        fillPixels(pixels_.data(), pixels_.size(), clearColour_);
+    }
+    return pixels_;
+}
+
+void Surface::clearLater(uint32_t colour)
+{
+    clearPending_ = true;
+    clearColour_ = colour;
+}
+
+RowWriter::RowWriter(Surface& target)
+    : target_(target)
+    , unwritten_(target.clearPending_ ? target.pixels_.data() : nullptr)
+{
+}
+
+RowWriter::~RowWriter()
+{
+    if (!unwritten_)
+        return;
+    uint32_t* end = target_.pixels_.data() + target_.pixels_.size();
+    fillPixels(unwritten_, size_t(end - unwritten_), target_.clearColour_);
+    target_.clearPending_ = false;
+}
+
+uint32_t* RowWriter::row(int y, int last)
+{
+    uint32_t* row = target_.pixels_.data() + size_t(y) * size_t(target_.width_);
+    if (unwritten_) {
+        fillPixels(unwritten_, size_t(row + last + 1 - unwritten_), target_.clearColour_);
+        unwritten_ = row + last + 1;
+    }
+    return row;
+}
+
+}  // namespace d3d9
