@@ -46,4 +46,21 @@ else()
     file(WRITE ${specs_file} "${specs}")
     target_link_options(quorvell_windows_executable INTERFACE -specs=${specs_file})
   endif()
+
+  # Linked by LLVM's linker in MinGW mode, which fills the load configuration
+  # directory from the image's structure (GNU ld 2.40 leaves it empty). GCC
+  # runs its linker through the "linker" spec; -fuse-ld=lld cannot be used, as
+  # a GCC configured with one linker (Debian's) runs that one whatever it says.
+  # No linker plugin: GCC's is for GNU ld, and the build has no LTO. These
+  # specs come after any above, so that theirs do not name collect2 again.
+  find_program(QUORVELL_LLD ld.lld REQUIRED DOC "LLVM's linker (Debian package lld)")
+  set(lld_specs ${CMAKE_BINARY_DIR}/lld-linker.specs)
+  file(WRITE ${lld_specs} "*linker:\n${QUORVELL_LLD}\n\n")
+  # What GNU ld gave the image before stays: a 2 MiB stack, subsystem and OS
+  # version 4.0 (the window frame metrics Windows gives such a program), and
+  # no Terminal Server flag.
+  target_link_options(quorvell_windows_executable INTERFACE -specs=${lld_specs}
+    -fno-use-linker-plugin -Wl,--stack=0x200000,--disable-tsaware
+    -Wl,--major-os-version=4,--minor-os-version=0
+    -Wl,--major-subsystem-version=4,--minor-subsystem-version=0)
 endif()

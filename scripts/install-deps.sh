@@ -7,8 +7,9 @@ packages=()
 for group in "$@"; do
   case "$group" in
     build) packages+=(cmake ninja-build g++ pkg-config) ;;
-    # The 32-bit Vulkan loader and lavapipe are what DXVK draws on.
-    windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools wine wine32:i386
+    # The 32-bit Vulkan loader and lavapipe are what DXVK draws on; lld links
+    # the Windows executables (it fills their load configuration directory).
+    windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld wine wine32:i386
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
     native) packages+=(libsdl2-dev) ;;
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;

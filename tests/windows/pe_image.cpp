@@ -9,6 +9,7 @@ const uint32_t RT_VERSION_TYPE = 16;
 const uint32_t RT_MANIFEST_TYPE = 24;
 const unsigned IMPORT_DIRECTORY = 1;
 const unsigned RESOURCE_DIRECTORY = 2;
+const unsigned LOAD_CONFIG_DIRECTORY = 10;
 
 struct Section {
     uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
@@ -151,6 +152,9 @@ PeImage readPeImage(const std::vector<uint8_t>& bytes)
     auto directoryRva = [&](unsigned index) -> uint32_t {
         return index < directoryCount ? r.at<uint32_t>(optional + 96 + size_t(index) * 8) : 0;
     };
+    auto directorySize = [&](unsigned index) -> uint32_t {
+        return index < directoryCount ? r.at<uint32_t>(optional + 100 + size_t(index) * 8) : 0;
+    };
     if (uint32_t rva = directoryRva(IMPORT_DIRECTORY))
         readImports(r, rva, image);
     if (uint32_t rva = directoryRva(RESOURCE_DIRECTORY)) {
@@ -164,6 +168,10 @@ PeImage readPeImage(const std::vector<uint8_t>& bytes)
                 image.versions.push_back(version);
             }
         }
+    }
+    if (uint32_t rva = directoryRva(LOAD_CONFIG_DIRECTORY)) {
+        uint32_t size = directorySize(LOAD_CONFIG_DIRECTORY);
+        image.loadConfiguration = {rva, size, r.bytes(r.fileOffset(rva), size)};
     }
     return image;
 }

@@ -1,9 +1,10 @@
 // What the linker made of quorvell.exe: a 32-bit GUI program that runs on a
-// plain Windows, with exactly the manifest it asks for and the project's
-// version information.
+// plain Windows, with exactly the manifest it asks for, the project's
+// version information, and its imports taken from System32 only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -90,6 +91,42 @@ TEST_F(ProgramImage, CarriesOneManifestAskingOnlyToRunAsInvoker)
     EXPECT_EQ(elements, expected) << xml;
 }
 
+template <typename T> T littleEndianAt(const std::string& bytes, size_t offset)
+{
+    T value{};
+    if (offset + sizeof(T) <= bytes.size())
+        std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+// Windows 10 and later resolve an executable's static imports with its
+// DependentLoadFlags: LOAD_LIBRARY_SEARCH_SYSTEM32 keeps a d3d9.dll or
+// d3dx9_41.dll left beside the program (in a download folder) from being
+// loaded in place of the system's. The structure claims nothing else: no
+// SafeSEH table, no security cookie, no guard flags.
+TEST_F(ProgramImage, LoadsItsImportsFromSystem32Only)
+{
+    ASSERT_TRUE(image->loadConfiguration) << "no load configuration directory";
+    const LoadConfiguration& config = *image->loadConfiguration;
+    const std::string& bytes = config.bytes;
+    // The 32-bit structure through SEHandlerCount; the loader reads its
+    // version from the Size it starts with.
+    const size_t sizeOffset = 0, flagsOffset = 54, layoutSize = 72;
+    EXPECT_EQ(config.directorySize, layoutSize);
+    EXPECT_EQ(littleEndianAt<uint32_t>(bytes, sizeOffset), config.directorySize);
+    EXPECT_EQ(
+        littleEndianAt<uint16_t>(bytes, flagsOffset), 0x0800);  // LOAD_LIBRARY_SEARCH_SYSTEM32
+
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bool ours = i < sizeOffset + 4 || (i >= flagsOffset && i < flagsOffset + 2);
+        if (!ours && bytes[i] != 0) {
+            ADD_FAILURE() << "byte " << i << " of the load configuration is "
+                          << int(uint8_t(bytes[i])) << ", expected 0";
+            break;
+        }
+    }
+}
+
 std::string copyrightLine(const std::string& licensePath)
 {
     std::ifstream in(licensePath);
@@ -145,6 +182,18 @@ TEST(PeReader, RefusesMalformedImages)
     std::vector<uint8_t> farHeader(program.begin(), program.begin() + 0x40);
     farHeader[0x3C] = 0xFF;
     farHeader[0x3F] = 0x7F;
+    // Data directory entries (RVA, size) of the PE32 optional header.
+    uint32_t pe;
+    std::memcpy(&pe, &program[0x3C], 4);
+    auto directoryEntry = [&](unsigned index) { return pe + 4 + 20 + 96 + size_t(index) * 8; };
+    uint32_t importRva;  // an address inside a section
+    std::memcpy(&importRva, &program.at(directoryEntry(1)), 4);
+    auto withLoadConfiguration = [&](uint32_t rva, uint32_t size) {
+        std::vector<uint8_t> bytes = program;
+        std::memcpy(&bytes.at(directoryEntry(10)), &rva, 4);
+        std::memcpy(&bytes.at(directoryEntry(10) + 4), &size, 4);
+        return bytes;
+    };
     const Case cases[] = {
         {"empty", {}},
         {"no MZ", {'Z', 'M', 0, 0}},
@@ -152,6 +201,9 @@ TEST(PeReader, RefusesMalformedImages)
         {"PE offset past the end", farHeader},
         {"bad signature", badSignature},
         {"cut after the headers", std::vector<uint8_t>(program.begin(), program.begin() + 0x200)},
+        {"load configuration outside every section", withLoadConfiguration(0x7FFFFFF0, 72)},
+        {"load configuration past the end of the file",
+            withLoadConfiguration(importRva, 0x7FFFFFFF)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
