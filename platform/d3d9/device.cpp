@@ -183,7 +183,8 @@ HRESULT Device::Present(
     win32::BackBuffer shown{backBuffer_.pixels(), backBuffer_.width(), backBuffer_.height(),
         parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD,
         parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE};
-    win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, shown);
+    if (!win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, shown))
+        return answer(line, {E_OUTOFMEMORY, "no memory for the frame shown"});
     if (!flipChain_.empty()) {
         // The presented buffer becomes the front one, and the next of the
         // chain the back buffer.

@@ -79,9 +79,9 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion)
 {
     size_t line = TRACE_BEGIN("Direct3DCreate9", sdkVersion);
-    IDirect3D9* object = sdkVersion == D3D_SDK_VERSION && !d3d9::faults().direct3DCreate9
-        ? new d3d9::Direct3D9()
-        : nullptr;
+    IDirect3D9* object = nullptr;
+    if (sdkVersion == D3D_SDK_VERSION && !d3d9::faults().direct3DCreate9)
+        object = new (std::nothrow) d3d9::Direct3D9();
     TRACE_RESULT(line, d3d9::nameOf(object ? static_cast<d3d9::Direct3D9*>(object) : nullptr));
     return object;
 }

@@ -39,6 +39,8 @@ HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
             *data = nullptr;
     } else {
         locked_ = true;
+        lockedOffset_ = offset;
+        lockedSize_ = size ? size : length - offset;
         *data = bytes_.data() + offset;
     }
     return answer(line, answered);
@@ -48,19 +50,23 @@ HRESULT VertexBuffer::Unlock()
 {
     size_t line = TRACE_BEGIN(traceName() + ".Unlock");
     // An Unlock with no Lock succeeds and does nothing, as Wine's d3d9 answers it.
+    // The trace shows what the lock handed out as it is now, so that tests
+    // see what was written, and an Unlock costs what its lock covered.
+    TRACE_RESULT(line, trace::hex(uint32_t(D3D_OK)) + (locked_ ? " bytes=" + lockedBytes() : ""));
     locked_ = false;
-    std::string result = trace::hex(uint32_t(D3D_OK));
-    if (trace::recording) {
-        // The buffer's whole contents, so tests see what was written.
-        result += " bytes=";
-        for (uint8_t b : bytes_) {
-            const char* digits = "0123456789ABCDEF";
-            result += digits[b >> 4];
-            result += digits[b & 15];
-        }
-    }
-    TRACE_RESULT(line, result);
     return D3D_OK;
+}
+
+std::string VertexBuffer::lockedBytes() const
+{
+    const char* digits = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(size_t(lockedSize_) * 2);
+    for (UINT i = lockedOffset_; i < lockedOffset_ + lockedSize_; ++i) {
+        text += digits[bytes_[i] >> 4];
+        text += digits[bytes_[i] & 15];
+    }
+    return text;
 }
 
 VertexBuffer* asVertexBuffer(IDirect3DVertexBuffer9* buffer)

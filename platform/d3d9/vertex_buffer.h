@@ -24,9 +24,12 @@ public:
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
 private:
+    std::string lockedBytes() const;  // in hex
+
     std::vector<uint8_t> bytes_;
     std::shared_ptr<unsigned> defaultPoolCount_;
     bool locked_ = false;
+    UINT lockedOffset_ = 0, lockedSize_ = 0;  // the range of the lock, for the trace
 };
 
 // A buffer of ours, or null for anything else.

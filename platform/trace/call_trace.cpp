@@ -12,12 +12,24 @@ std::vector<std::string>& lines()
     static std::vector<std::string> record;
     return record;
 }
+bool whole = true;
 }  // namespace
 
 void start()
 {
     lines().clear();
+    whole = true;
     recording = true;
+}
+
+bool complete()
+{
+    return whole;
+}
+
+void lostALine()
+{
+    whole = false;
 }
 
 std::vector<std::string> stop()

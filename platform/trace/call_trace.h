@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,6 +16,10 @@ extern bool recording;
 void start();  // clears the record and starts recording
 std::vector<std::string> stop();  // stops and returns what was recorded
 size_t append(std::string line);
+// False once a line has been lost to a failed allocation since start():
+// the record, not the call, pays for a lack of memory.
+bool complete();
+void lostALine();
 
 // Argument formatting: integers in decimal, floats round-trippable, C strings
 // quoted (null as null); a std::string is taken as already formatted,
@@ -56,21 +61,38 @@ template <typename... Args> size_t call(const std::string& name, const Args&... 
 // Adds " -> result" to the line at `index`.
 void result(size_t index, const std::string& value);
 
+// Runs `record`, which formats and appends, and gives back its line's index;
+// where an allocation fails on the way the line is lost, never the call:
+// no exception leaves a traced call because of its trace.
+template <typename Record> size_t guarded(Record record) noexcept
+{
+    try {
+        return record();
+    } catch (const std::bad_alloc&) {
+        lostALine();
+        return SIZE_MAX;
+    }
+}
+
 }  // namespace trace
 
 // Records a call only while the trace is on; the arguments are not even
 // formatted otherwise.
-#define TRACE_CALL(...)                 \
-    do {                                \
-        if (::trace::recording)         \
-            ::trace::call(__VA_ARGS__); \
+#define TRACE_CALL(...)                                                   \
+    do {                                                                  \
+        if (::trace::recording)                                           \
+            ::trace::guarded([&] { return ::trace::call(__VA_ARGS__); }); \
     } while (0)
 
 // The same for a call whose result belongs in the record: evaluates to the
 // line's index (or SIZE_MAX while off), for TRACE_RESULT.
-#define TRACE_BEGIN(...) (::trace::recording ? ::trace::call(__VA_ARGS__) : SIZE_MAX)
-#define TRACE_RESULT(index, ...)                       \
-    do {                                               \
-        if ((index) != SIZE_MAX && ::trace::recording) \
-            ::trace::result((index), (__VA_ARGS__));   \
+#define TRACE_BEGIN(...) \
+    (::trace::recording ? ::trace::guarded([&] { return ::trace::call(__VA_ARGS__); }) : SIZE_MAX)
+#define TRACE_RESULT(index, ...)                         \
+    do {                                                 \
+        if ((index) != SIZE_MAX && ::trace::recording)   \
+            ::trace::guarded([&] {                       \
+                ::trace::result((index), (__VA_ARGS__)); \
+                return size_t(0);                        \
+            });                                          \
     } while (0)

@@ -12,13 +12,13 @@ std::string formatWindow(HWND window)
     return record ? "hwnd#" + std::to_string(record->serial) : "hwnd?";
 }
 
-void presentToWindow(HWND window, BackBuffer& frame)
+bool presentToWindow(HWND window, BackBuffer& frame)
 {
     WindowRecord* record = findWindow(window);
     if (!record || !record->native)
-        return;
+        return true;
     bool onScreen = record->visible && !record->minimized;
-    record->native->present(
+    return record->native->present(
         frame, onScreen ? record->clientWidth : 0, onScreen ? record->clientHeight : 0);
 }
 

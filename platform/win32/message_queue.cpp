@@ -1,6 +1,8 @@
 // The thread's message queue: posting, retrieving, translating, dispatching.
 #include <windows.h>
 
+#include <new>
+
 #include "call_trace.h"
 #include "window_system.h"
 
@@ -32,7 +34,12 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     TRACE_CALL("PostMessageA", formatWindow(window), trace::hex(message), wParam, lParam);
     if (window && !findWindow(window))
         return FALSE;
-    windowSystem().queue.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
+    try {
+        windowSystem().queue.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -82,8 +89,12 @@ BOOL WINAPI TranslateMessage(const MSG* msg)
         return FALSE;
     // The character comes next, ahead of anything posted later.
     UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    windowSystem().queue.push_front(
-        MSG{msg->hwnd, charMessage, WPARAM(character), msg->lParam, 0, {0, 0}});
+    try {
+        windowSystem().queue.push_front(
+            MSG{msg->hwnd, charMessage, WPARAM(character), msg->lParam, 0, {0, 0}});
+    } catch (const std::bad_alloc&) {
+        return FALSE;  // the key goes without its character
+    }
     return TRUE;
 }
 

@@ -1,6 +1,8 @@
 // Window classes and the system cursor.
 #include <windows.h>
 
+#include <new>
+
 #include "call_trace.h"
 #include "window_system.h"
 
@@ -22,9 +24,14 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
     ATOM atom = 0;
     WindowSystem& system = windowSystem();
     if (!system.failRegisterClass && wc && wc->cbSize == sizeof(WNDCLASSEXA) && wc->lpfnWndProc
-        && wc->lpszClassName && *wc->lpszClassName && !system.classes.count(wc->lpszClassName)) {
-        system.classes[wc->lpszClassName] = WindowClass{wc->lpfnWndProc};
-        atom = ATOM(0xC000 + system.classes.size());  // the range of registered classes
+        && wc->lpszClassName && *wc->lpszClassName
+        && system.classes.find(wc->lpszClassName) == system.classes.end()) {
+        try {
+            system.classes[wc->lpszClassName] = WindowClass{wc->lpfnWndProc};
+            atom = ATOM(0xC000 + system.classes.size());  // the range of registered classes
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        }
     }
     TRACE_RESULT(line, std::to_string(atom));
     return atom;

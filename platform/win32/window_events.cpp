@@ -1,8 +1,6 @@
 // What backends report, turned into the messages Windows would post.
 #include "window_events.h"
 
-#include <algorithm>
-
 #include "window_system.h"
 
 namespace win32 {
@@ -17,8 +15,10 @@ void reportClientResized(HWND window, int clientWidth, int clientHeight)
     WindowRecord* w = findWindow(window);
     if (!w)
         return;
-    w->clientWidth = std::max(0, clientWidth);
-    w->clientHeight = std::max(0, clientHeight);
+    // Kept within what CreateWindowExA allows before anything is worked out
+    // from it: a backend may report any size.
+    w->clientWidth = clampedExtent(clientWidth);
+    w->clientHeight = clampedExtent(clientHeight);
     w->outer.right = w->outer.left + w->clientWidth + 2 * FRAME_WIDTH;
     w->outer.bottom = w->outer.top + w->clientHeight + CAPTION_HEIGHT + 2 * FRAME_WIDTH;
     if (!w->minimized)

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 
 #include "call_trace.h"
 #include "window_events.h"
@@ -10,17 +11,6 @@
 using namespace win32;
 
 namespace {
-
-// As Windows keeps a window within its largest tracking size and its
-// coordinates within 16 bits, so that no size or position a caller passes
-// can overflow what is worked out from it.
-const int MAX_WINDOW_EXTENT = 8192;
-const int MAX_WINDOW_POSITION = 32767;
-
-int clampedExtent(int extent)
-{
-    return std::clamp(extent, 0, MAX_WINDOW_EXTENT);
-}
 
 void clientFromOuter(WindowRecord& w)
 {
@@ -55,20 +45,28 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return nullptr;
     }
 
-    unsigned serial = ++system.windowsCreated;
+    unsigned serial = system.windowsCreated + 1;
     // Handles never come back within a run, so a stale one finds nothing.
     HWND handle = reinterpret_cast<HWND>(uintptr_t(0x10000) + serial * 4);
-    auto record = std::make_unique<WindowRecord>();
-    WindowRecord* w = record.get();
+    WindowRecord* w;
+    try {
+        auto record = std::make_unique<WindowRecord>();
+        w = record.get();
+        w->title = windowName ? windowName : "";
+        system.windows[handle] = std::move(record);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        TRACE_RESULT(line, "null");
+        return nullptr;
+    }
+    system.windowsCreated = serial;
     w->handle = handle;
     w->serial = serial;
     w->procedure = cls->second.procedure;
-    w->title = windowName ? windowName : "";
     x = std::clamp(x, -MAX_WINDOW_POSITION, MAX_WINDOW_POSITION);
     y = std::clamp(y, -MAX_WINDOW_POSITION, MAX_WINDOW_POSITION);
     w->outer = RECT{x, y, x + clampedExtent(width), y + clampedExtent(height)};
     clientFromOuter(*w);
-    system.windows[handle] = std::move(record);
 
     // As on Windows, the procedure sees the window before CreateWindowExA
     // returns, and may refuse it.

@@ -19,6 +19,17 @@ namespace win32 {
 const int FRAME_WIDTH = 4;
 const int CAPTION_HEIGHT = 19;
 
+// As Windows keeps a window within its largest tracking size and its
+// coordinates within 16 bits, so that no size or position a caller or a
+// backend passes can overflow what is worked out from it.
+const int MAX_WINDOW_EXTENT = 8192;
+const int MAX_WINDOW_POSITION = 32767;
+
+inline int clampedExtent(int extent)
+{
+    return extent < 0 ? 0 : (extent > MAX_WINDOW_EXTENT ? MAX_WINDOW_EXTENT : extent);
+}
+
 // All a window takes from its class: nothing else in a class changes what
 // the stand-in does.
 struct WindowClass {
@@ -40,7 +51,8 @@ struct WindowRecord {
 };
 
 struct WindowSystem {
-    std::map<std::string, WindowClass> classes;
+    // Looked up by the caller's C string as it is: no key is made to find one.
+    std::map<std::string, WindowClass, std::less<>> classes;
     std::map<HWND, std::unique_ptr<WindowRecord>> windows;
     std::deque<MSG> queue;
     bool quitPosted = false;

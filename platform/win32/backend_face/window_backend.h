@@ -16,14 +16,16 @@ public:
     virtual ~NativeWindow() = default;
     virtual void show(bool minimized) = 0;
     // Shows `frame` stretched over the whole client area; an empty client
-    // area shows nothing, but the frame still counts as presented.
-    virtual void present(BackBuffer& frame, int clientWidth, int clientHeight) = 0;
+    // area shows nothing, but the frame still counts as presented. False,
+    // with nothing shown and `frame` as it was, where the backend had no
+    // memory for it. Throws nothing.
+    virtual bool present(BackBuffer& frame, int clientWidth, int clientHeight) = 0;
 };
 
 struct WindowBackend {
     // A native window for `owner`, whose client area on screen is given; null
-    // on failure. It keeps `owner`, to report what happens to it
-    // (window_events.h).
+    // on failure, memory included (nothing is thrown). It keeps `owner`, to
+    // report what happens to it (window_events.h).
     std::unique_ptr<NativeWindow> (*createWindow)(
         HWND owner, const char* title, const RECT& client);
     // Turns pending native events into window-system events (window_events.h).

@@ -26,8 +26,9 @@ struct BackBuffer {
 };
 
 // Hands a frame to the window's backend, with an empty client area while the
-// window is minimised or hidden.
-void presentToWindow(HWND window, BackBuffer& frame);
+// window is minimised or hidden. False where the backend had no memory to
+// show it: then nothing was shown and the frame is as it was.
+bool presentToWindow(HWND window, BackBuffer& frame);
 
 std::string formatWindow(HWND window);  // "hwnd#n", or "null"
 

@@ -2,6 +2,7 @@
 // comes from a script keyed to frame numbers. Linked only into tests.
 #include <algorithm>
 #include <map>
+#include <new>
 
 #include "headless_control.h"
 #include "nearest_stretch.h"
@@ -41,33 +42,45 @@ public:
 
     void show(bool) override { }
 
-    void present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
+    bool present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
     {
         State& s = state();
-        ++s.presented;
-        if (clientWidth <= 0 || clientHeight <= 0)
-            return;
+        if (clientWidth <= 0 || clientHeight <= 0) {
+            ++s.presented;
+            return true;
+        }
+        bool stretched = clientWidth != frame.width || clientHeight != frame.height;
         Frame& out = s.last;
+        // Whatever needs memory comes first, so that a frame that cannot be
+        // had leaves the last one shown and the back buffer as they were.
+        try {
+            if (stretched)
+                stretch_.plan(frame.width, frame.height, clientWidth, clientHeight);
+            size_t size = size_t(clientWidth) * size_t(clientHeight);
+            if (out.pixels.size() != size)
+                std::vector<uint32_t>(size).swap(out.pixels);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        ++s.presented;
         out.width = clientWidth;
         out.height = clientHeight;
         out.waitedForVerticalSync = frame.waitForVerticalSync;
-        if (clientWidth == frame.width && clientHeight == frame.height && frame.discard) {
-            // Nothing to stretch, and nothing the device must keep: the back
-            // buffer becomes the frame shown. The device goes on drawing into
-            // the storage it gets back, by its own width and height, so that
-            // storage is first given the back buffer's size.
-            out.pixels.resize(frame.pixels.size());
-            std::swap(out.pixels, frame.pixels);
-        } else if (clientWidth == frame.width && clientHeight == frame.height) {
-            // A copy or flip chain keeps its back buffer: show a copy.
-            out.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-        } else {
-            out.pixels.resize(size_t(clientWidth) * size_t(clientHeight));
+        if (stretched) {
             stretch_.apply(PixelRect{frame.pixels.data(), frame.width, frame.height},
                 out.pixels.data(), clientWidth, clientHeight);
+        } else if (frame.discard) {
+            // Nothing to stretch, and nothing the device must keep: the back
+            // buffer becomes the frame shown, and the device goes on drawing
+            // into the storage it gets back, which has the back buffer's size.
+            std::swap(out.pixels, frame.pixels);
+        } else {
+            // A copy or flip chain keeps its back buffer: show a copy.
+            std::copy(frame.pixels.begin(), frame.pixels.end(), out.pixels.begin());
         }
         if (s.observer)
             s.observer(s.presented, out);
+        return true;
     }
 
 private:
@@ -77,7 +90,12 @@ private:
 
 std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char*, const RECT&)
 {
-    return std::make_unique<HeadlessWindow>(owner);
+    try {
+        return std::make_unique<HeadlessWindow>(owner);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
 }
 
 void deliver(HWND window, const ScriptedEvent& e)
@@ -98,15 +116,14 @@ void pumpEvents(unsigned pass)
     if (!window)
         return;
     // Frames are counted by the loop's passes, so that a script goes on
-    // while frames fail or the window shows nothing.
-    auto end = s.script.upper_bound(pass);
-    // Take the due events off the script first: delivering may re-enter.
-    std::vector<ScriptedEvent> due;
-    for (auto it = s.script.begin(); it != end; ++it)
-        due.push_back(it->second);
-    s.script.erase(s.script.begin(), end);
-    for (const ScriptedEvent& e : due)
+    // while frames fail or the window shows nothing. Each due event is
+    // taken off the script before it is delivered, since delivering may
+    // re-enter; one at a time, so that pumping allocates nothing.
+    while (!s.script.empty() && s.script.begin()->first <= pass) {
+        ScriptedEvent e = s.script.begin()->second;
+        s.script.erase(s.script.begin());
         deliver(window, e);
+    }
 }
 
 }  // namespace

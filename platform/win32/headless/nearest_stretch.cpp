@@ -16,35 +16,42 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
     if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ && targetWidth == targetWidth_
         && targetHeight == targetHeight_)
         return;
-    sourceWidth_ = sourceWidth;
-    sourceHeight_ = sourceHeight;
-    targetWidth_ = targetWidth;
-    targetHeight_ = targetHeight;
-
-    rows_.resize(size_t(targetHeight));
+    // Made whole aside and then taken, so that a failed allocation leaves
+    // the tables of the last pair.
+    std::vector<int> rows(static_cast<size_t>(targetHeight));
+    std::vector<int> columns(static_cast<size_t>(targetWidth));
+    std::vector<Run> runs;
     for (int y = 0; y < targetHeight; ++y)
-        rows_[size_t(y)] = int(nearestSource(y, targetHeight, sourceHeight));
-    columns_.resize(size_t(targetWidth));
-    runs_.clear();
+        rows[size_t(y)] = int(nearestSource(y, targetHeight, sourceHeight));
     for (int x = 0; x < targetWidth; ++x) {
         int from = int(nearestSource(x, targetWidth, sourceWidth));
-        columns_[size_t(x)] = from;
-        if (!runs_.empty() && runs_.back().source + runs_.back().length == from)
-            ++runs_.back().length;
+        columns[size_t(x)] = from;
+        if (!runs.empty() && runs.back().source + runs.back().length == from)
+            ++runs.back().length;
         else
-            runs_.push_back(Run{x, from, 1});
+            runs.push_back(Run{x, from, 1});
     }
     // A copy per run beats a gather per pixel once runs are a few cache
     // lines long: shrinking a little keeps runs of about width / (lost
     // columns); halving or enlarging makes runs of one.
-    byRuns_ = runs_.size() * 16 <= size_t(targetWidth);
-    if (!byRuns_)
-        runs_.clear();
+    bool byRuns = runs.size() * 16 <= size_t(targetWidth);
+    if (!byRuns)
+        runs.clear();
     // Halving takes every other column: four pixels from two loads and a
     // shuffle instead of four loads through the table.
-    everyOther_ = !byRuns_ && targetWidth >= 4;
-    for (int x = 1; x < targetWidth && everyOther_; ++x)
-        everyOther_ = columns_[size_t(x)] == columns_[0] + 2 * x;
+    bool everyOther = !byRuns && targetWidth >= 4;
+    for (int x = 1; x < targetWidth && everyOther; ++x)
+        everyOther = columns[size_t(x)] == columns[0] + 2 * x;
+
+    rows_.swap(rows);
+    columns_.swap(columns);
+    runs_.swap(runs);
+    byRuns_ = byRuns;
+    everyOther_ = everyOther;
+    sourceWidth_ = sourceWidth;
+    sourceHeight_ = sourceHeight;
+    targetWidth_ = targetWidth;
+    targetHeight_ = targetHeight;
 }
 
 void NearestStretch::stretchRow(const uint32_t* source, uint32_t* target) const

@@ -21,11 +21,14 @@ struct PixelRect {
 
 class NearestStretch {
 public:
+    // The tables for a pair of sizes, unless they are there already; throws
+    // std::bad_alloc, leaving the tables as they were.
+    void plan(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
     // `target` holds targetWidth * targetHeight pixels; both sizes are > 0.
+    // Allocates nothing once the pair of sizes has been planned.
     void apply(const PixelRect& source, uint32_t* target, int targetWidth, int targetHeight);
 
 private:
-    void plan(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
     void stretchRow(const uint32_t* source, uint32_t* target) const;
 
     // Target columns that take consecutive source columns, copied whole.

@@ -179,6 +179,8 @@ struct CREATESTRUCTA {
 #define VK_F4 0x73
 #define VK_F10 0x79
 
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+
 #define S_OK ((HRESULT)0)
 #define E_NOTIMPL ((HRESULT)0x80004001)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000E)
@@ -209,6 +211,8 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 VOID WINAPI PostQuitMessage(int nExitCode);
 VOID WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+DWORD WINAPI GetLastError(void);
+VOID WINAPI SetLastError(DWORD dwErrCode);
 // At most 1024 bytes, the terminating null included; no floating point.
 int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...);
 

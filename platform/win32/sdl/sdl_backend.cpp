@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "window_backend.h"
 #include "window_events.h"
@@ -73,10 +74,11 @@ public:
             SDL_MinimizeWindow(window_);
     }
 
-    void present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
+    bool present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
     {
+        // SDL's own failures leave the window as it was; nothing here allocates.
         if (clientWidth <= 0 || clientHeight <= 0)
-            return;
+            return true;
         if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
             if (texture_)
                 SDL_DestroyTexture(texture_);
@@ -85,13 +87,13 @@ public:
             textureWidth_ = frame.width;
             textureHeight_ = frame.height;
             if (!texture_)
-                return;
+                return true;
         }
         // One copy, straight into the texture's own memory.
         void* texels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0)
-            return;
+            return true;
         const size_t rowBytes = size_t(frame.width) * sizeof(uint32_t);
         for (int y = 0; y < frame.height; ++y)
             std::memcpy(static_cast<char*>(texels) + size_t(y) * pitch,
@@ -102,6 +104,7 @@ public:
             verticalSync_ = frame.waitForVerticalSync;
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
+        return true;
     }
 
 private:
@@ -128,7 +131,16 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
         SdlVideo::release();
         return nullptr;
     }
-    return std::make_unique<SdlWindow>(owner, window, renderer);
+    try {
+        return std::make_unique<SdlWindow>(owner, window, renderer);
+    } catch (const std::bad_alloc&) {
+        // The window was not made: nothing of it may stay.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SdlVideo::release();
+        return nullptr;
+    }
 }
 
 WPARAM virtualKey(SDL_Keycode key)
