@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
+#include "video_driver.h"
 #include "window_backend.h"
 #include "window_events.h"
 
@@ -17,12 +19,8 @@ public:
     static bool acquire()
     {
         SdlVideo& v = instance();
-        if (v.users_ == 0) {
-            // Ctrl+C in a terminal must stop the program, not fake a close.
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-                return false;
-        }
+        if (v.users_ == 0 && !sdl::initVideo())
+            return false;
         ++v.users_;
         return true;
     }
@@ -123,6 +121,9 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     SDL_Renderer* renderer
         = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (!renderer) {
+        std::string reason = std::string("SDL could not make it on its '")
+            + SDL_GetCurrentVideoDriver() + "' video driver (" + SDL_GetError() + ")";
+        sdl::reportNoWindow(reason.c_str());
         if (window)
             SDL_DestroyWindow(window);
         SdlVideo::release();
