@@ -83,6 +83,9 @@ TEST_P(NativeWithoutWindow, SaysInOneLineWhichDisplayAndWhyAndExitsWithOne)
     ProcessOptions options;
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     options.environment = row.environment(setting);
+    // Under the sanitizers (elsewhere it is not read).
+    options.environment["LSAN_OPTIONS"]
+        = std::string("suppressions=") + SDL_VIDEO_SUPPRESSIONS + ":print_suppressions=0";
     options.outputPath = setting.directory + "/stdout";
     options.errorPath = setting.directory + "/stderr";
     ChildProcess program({QUORVELL_NATIVE}, options);

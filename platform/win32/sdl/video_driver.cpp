@@ -190,8 +190,8 @@ bool initVideo()
             drivers.push_back("wayland");
     }
     if (drivers.empty()) {
-        report("no display is set (DISPLAY and WAYLAND_DISPLAY are both empty); start it from "
-               "a desktop session");
+        report("no display is set (neither DISPLAY nor WAYLAND_DISPLAY); start it from a "
+               "desktop session");
         return false;
     }
 
