@@ -4,9 +4,7 @@
 
 #include <d3d9.h>
 
-namespace {
-
-const char* const CAPTION = "D3D9 Quorvell";
+static const char* const CAPTION = "D3D9 Quorvell";
 
 struct ResultName {
     HRESULT hr;
@@ -15,7 +13,7 @@ struct ResultName {
 };
 
 // What the set-up calls are documented to return, and the generic failures.
-const ResultName RESULT_NAMES[] = {
+static const ResultName RESULT_NAMES[] = {
     {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE", NULL},
     {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL", NULL},
     {D3DERR_DEVICELOST, "D3DERR_DEVICELOST",
@@ -28,7 +26,7 @@ const ResultName RESULT_NAMES[] = {
     {E_NOTIMPL, "E_NOTIMPL", NULL},
 };
 
-const ResultName* findResult(HRESULT hr)
+static const ResultName* findResult(HRESULT hr)
 {
     for (const ResultName& r : RESULT_NAMES)
         if (r.hr == hr)
@@ -36,12 +34,10 @@ const ResultName* findResult(HRESULT hr)
     return NULL;
 }
 
-void show(HWND window, const char* text)
+static void show(HWND window, const char* text)
 {
     MessageBoxA(window, text, CAPTION, MB_OK | MB_ICONERROR);
 }
-
-}  // namespace
 
 bool setupFailed(HWND window, const SetupStep& step)
 {

@@ -121,8 +121,8 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     SDL_Renderer* renderer
         = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (!renderer) {
-        std::string reason = std::string("SDL could not make it on its '")
-            + SDL_GetCurrentVideoDriver() + "' video driver (" + SDL_GetError() + ")";
+        std::string reason = std::string("SDL's '") + SDL_GetCurrentVideoDriver()
+            + "' video driver could not make it (" + SDL_GetError() + ")";
         sdl::reportNoWindow(reason.c_str());
         if (window)
             SDL_DestroyWindow(window);
