@@ -26,6 +26,14 @@ std::string failedWith(const char* call, HRESULT hr)
     return std::string(call) + " failed (" + code + ")";
 }
 
+// How the message box names a result: "D3DERR_NOTAVAILABLE (0x8876086A)".
+std::string named(const char* name, HRESULT hr)
+{
+    char code[12];
+    std::snprintf(code, sizeof(code), "0x%08X", unsigned(hr));
+    return std::string(name) + " (" + code + ")";
+}
+
 bool mentions(const Lines& lines, const std::string& text)
 {
     for (const std::string& line : lines)
@@ -40,6 +48,9 @@ struct SetUpFailure {
     std::string said;  // in the debug output
     Lines neverCalled;  // prefixes of calls that must not follow
     Lines released;  // the releases teardown makes, in order
+    // What the message box names (the step, the result), or nothing when
+    // there must be no message box.
+    Lines shown;
 };
 
 void PrintTo(const SetUpFailure& f, std::ostream* out)
@@ -61,6 +72,19 @@ TEST_P(SetUpFailures, EndAtOnceWithNonZeroAndReleaseOnlyWhatExists)
     Lines debug = linesStartingWith(run.trace, {"OutputDebugStringA"});
     ASSERT_EQ(debug.size(), 1u);
     EXPECT_NE(debug[0].find(f.said), std::string::npos) << debug[0];
+    Lines boxes = linesStartingWith(run.trace, {"MessageBoxA"});
+    if (f.shown.empty()) {
+        EXPECT_EQ(boxes, Lines{});
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        // Owned by the program's window, with an error icon and an OK button.
+        const std::string& box = boxes[0];
+        EXPECT_EQ(box.rfind("MessageBoxA(hwnd#1, \"", 0), 0u) << box;
+        EXPECT_NE(box.find("\", \"D3D9 Quorvell\", 0x10) -> 1"), std::string::npos) << box;
+        for (const std::string& words : f.shown)
+            EXPECT_TRUE(box.find(words) != std::string::npos)
+                << "no \"" << words << "\" in " << box;
+    }
     for (const std::string& call : f.neverCalled)
         EXPECT_TRUE(linesStartingWith(run.trace, {call}).empty()) << call << " was called";
     EXPECT_EQ(linesStartingWith(run.trace,
@@ -72,30 +96,50 @@ TEST_P(SetUpFailures, EndAtOnceWithNonZeroAndReleaseOnlyWhatExists)
 const Lines RENDERER_CALLS = {"Direct3DCreate9", "IDirect"};
 
 INSTANTIATE_TEST_SUITE_P(EachCreationCall, SetUpFailures,
-    ::testing::Values(SetUpFailure{"RegisterClassExA", [] { win32::failRegisterClass(true); },
-                          "RegisterClassExA failed", {"CreateWindowExA", "Direct3DCreate9"}, {}},
+    ::testing::Values(
+        SetUpFailure{"RegisterClassExA", [] { win32::failRegisterClass(true); },
+            "RegisterClassExA failed", {"CreateWindowExA", "Direct3DCreate9"}, {}, {}},
         SetUpFailure{"CreateWindowExA", [] { win32::failCreateWindow(true); },
-            "CreateWindowExA failed", {"ShowWindow", "Direct3DCreate9"}, {}},
+            "CreateWindowExA failed", {"ShowWindow", "Direct3DCreate9"}, {}, {}},
         SetUpFailure{"Direct3DCreate9", [] { d3d9::failDirect3DCreate9(true); },
-            "Direct3DCreate9 failed", {"IDirect"}, {}},
+            "Direct3DCreate9 failed", {"IDirect"}, {}, {"Direct3D 9 object"}},
         SetUpFailure{"CreateDeviceNotAvailable",
             [] { d3d9::failCreateDevice(D3DERR_NOTAVAILABLE); },
             failedWith("CreateDevice", D3DERR_NOTAVAILABLE), {"IDirect3DDevice9"},
-            {"IDirect3D9#1.Release() -> 0"}},
+            {"IDirect3D9#1.Release() -> 0"},
+            {"Direct3D 9 device", named("D3DERR_NOTAVAILABLE", D3DERR_NOTAVAILABLE),
+                "offers no Direct3D 9 device"}},
         SetUpFailure{"CreateDeviceOutOfVideoMemory",
             [] { d3d9::failCreateDevice(D3DERR_OUTOFVIDEOMEMORY); },
             failedWith("CreateDevice", D3DERR_OUTOFVIDEOMEMORY), {"IDirect3DDevice9"},
-            {"IDirect3D9#1.Release() -> 0"}},
+            {"IDirect3D9#1.Release() -> 0"},
+            {"Direct3D 9 device", named("D3DERR_OUTOFVIDEOMEMORY", D3DERR_OUTOFVIDEOMEMORY),
+                "out of video memory"}},
         SetUpFailure{"CreateVertexBuffer",
             [] { d3d9::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY); },
             failedWith("CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY),
             {"IDirect3DVertexBuffer9", "IDirect3DDevice9#1.SetRenderState"},
-            {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"}},
+            {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"},
+            {"create the vertex buffer", named("D3DERR_OUTOFVIDEOMEMORY", D3DERR_OUTOFVIDEOMEMORY),
+                "out of video memory"}},
+        SetUpFailure{"CreateVertexBufferOutOfMemory",
+            [] { d3d9::failCreateVertexBuffer(E_OUTOFMEMORY); },
+            failedWith("CreateVertexBuffer", E_OUTOFMEMORY),
+            {"IDirect3DVertexBuffer9", "IDirect3DDevice9#1.SetRenderState"},
+            {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"},
+            {"create the vertex buffer", named("E_OUTOFMEMORY", E_OUTOFMEMORY), "out of memory"}},
         SetUpFailure{"Lock", [] { d3d9::failLock(D3DERR_INVALIDCALL); },
             failedWith("Lock of the vertex buffer", D3DERR_INVALIDCALL),
             {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
-                "IDirect3D9#1.Release() -> 0"}}),
+                "IDirect3D9#1.Release() -> 0"},
+            {"not lock its vertex buffer", named("D3DERR_INVALIDCALL", D3DERR_INVALIDCALL)}},
+        SetUpFailure{"LockWithAnUnnamedResult", [] { d3d9::failLock(MAKE_D3DHRESULT(4000)); },
+            failedWith("Lock of the vertex buffer", MAKE_D3DHRESULT(4000)),
+            {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
+            {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
+                "IDirect3D9#1.Release() -> 0"},
+            {"not lock its vertex buffer", "Error: 0x88760FA0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DeviceFaults : public HostTest {

@@ -32,7 +32,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
         std::string key = entry.substr(0, entry.find('='));
-        if (!options.environment.count(key))
+        if (!options.environment.count(key) && !options.unset.count(key))
             envStrings.push_back(entry);
     }
     for (const auto& [key, value] : options.environment)
@@ -49,6 +49,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
     int out = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0)
         throw std::runtime_error("cannot open " + options.outputPath);
+    int err = options.errorPath.empty()
+        ? out
+        : open(options.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err < 0) {
+        close(out);
+        throw std::runtime_error("cannot open " + options.errorPath);
+    }
     int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     pid_ = fork();
@@ -58,7 +65,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
         setpgid(0, 0);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(out, 2);
+        dup2(err, 2);
         for (int fd : options.keepFds)
             fcntl(fd, F_SETFD, 0);
         execvpe(args[0], args.data(), envp.data());
@@ -66,6 +73,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
     }
     setpgid(pid_, pid_);
     close(out);
+    if (err != out)
+        close(err);
     close(in);
 }
 

@@ -8,12 +8,15 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 struct ProcessOptions {
     std::map<std::string, std::string> environment;  // added to the runner's
-    std::string outputPath = "/dev/null";  // stdout and stderr
+    std::set<std::string> unset;  // the runner's variables the child does not get
+    std::string outputPath = "/dev/null";  // stdout, and stderr unless errorPath is set
+    std::string errorPath;
     std::vector<int> keepFds;  // inherited besides 0, 1, 2
 };
 

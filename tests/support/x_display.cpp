@@ -77,6 +77,25 @@ std::optional<Window> XDisplay::findWindow(const std::string& name)
     return found;
 }
 
+std::vector<Window> XDisplay::findWindows(const std::string& name)
+{
+    std::vector<Window> found;
+    visitMapped(DefaultRootWindow(display_), [&](Window window, const std::string& windowName) {
+        if (windowName == name)
+            found.push_back(window);
+        return false;
+    });
+    return found;
+}
+
+std::optional<Window> XDisplay::transientFor(Window window)
+{
+    Window owner = 0;
+    if (!XGetTransientForHint(display_, window, &owner) || !owner)
+        return std::nullopt;
+    return owner;
+}
+
 std::vector<std::string> XDisplay::mappedWindowNames()
 {
     std::vector<std::string> names;

@@ -26,6 +26,11 @@ public:
     // A mapped window anywhere below the root whose WM_NAME is `name`.
     std::optional<Window> waitForWindow(const std::string& name, std::chrono::milliseconds timeout);
     std::optional<Window> findWindow(const std::string& name);
+    // Every mapped window whose WM_NAME is `name`.
+    std::vector<Window> findWindows(const std::string& name);
+    // The window that `window` is a dialog of (its WM_TRANSIENT_FOR), as
+    // Wine marks a window's owner.
+    std::optional<Window> transientFor(Window window);
     // The names of every mapped window, to say what was there instead.
     std::vector<std::string> mappedWindowNames();
     std::optional<WindowGeometry> geometry(Window window);

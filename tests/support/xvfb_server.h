@@ -3,13 +3,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
 class XvfbServer {
 public:
-    // `logPath` receives the server's output.
-    explicit XvfbServer(const std::string& logPath);
+    // `logPath` receives the server's output; `extraArguments` follow the
+    // usual ones ({"-extension", "GLX"}: a server without OpenGL).
+    explicit XvfbServer(
+        const std::string& logPath, const std::vector<std::string>& extraArguments = {});
 
     const std::string& display() const { return display_; }
 
@@ -17,3 +20,7 @@ private:
     std::unique_ptr<ChildProcess> process_;
     std::string display_;
 };
+
+// Writes an authority file holding one random cookie: a server given it with
+// -auth refuses every client that does not present that cookie.
+void writeCookieFile(const std::string& path);

@@ -23,7 +23,7 @@ WineSession::ServerStop::~ServerStop()
         session->directory() + "/wineserver-wait.log");
 }
 
-WineSession::WineSession(D3D9Implementation d3d9)
+WineSession::WineSession(D3D9Implementation d3d9, const std::vector<std::string>& xvfbArguments)
     : d3d9_(d3d9)
     , directory_("wine")
 {
@@ -32,7 +32,7 @@ WineSession::WineSession(D3D9Implementation d3d9)
     if (d3d9_ == D3D9Implementation::dxvk && !std::filesystem::is_regular_file(QUORVELL_DXVK_DLL))
         throw std::runtime_error(std::string("DXVK's d3d9.dll is not at ") + QUORVELL_DXVK_DLL
             + ": scripts/fetch-dxvk.sh fetches it (CTest runs it as dxvk_fetch)");
-    xvfb_ = std::make_unique<XvfbServer>(directory() + "/xvfb.log");
+    xvfb_ = std::make_unique<XvfbServer>(directory() + "/xvfb.log", xvfbArguments);
     display_ = xvfb_->display();
 
     std::filesystem::create_directories(directory() + "/prefix");

@@ -20,7 +20,9 @@ class WineSession {
 public:
     // Throws std::runtime_error saying what failed; whatever had been started
     // by then (X server, wineserver, folder) is ended and removed first.
-    explicit WineSession(D3D9Implementation d3d9 = d3d9UnderTest());
+    // `xvfbArguments` are given to the X server (XvfbServer).
+    explicit WineSession(D3D9Implementation d3d9 = d3d9UnderTest(),
+        const std::vector<std::string>& xvfbArguments = {});
     ~WineSession() = default;
     WineSession(const WineSession&) = delete;
     WineSession& operator=(const WineSession&) = delete;

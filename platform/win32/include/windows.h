@@ -155,6 +155,11 @@ struct CREATESTRUCTA {
 
 #define SC_CLOSE 0xF060
 
+#define MB_OK 0x00000000L
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONERROR MB_ICONHAND
+#define IDOK 1
+
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
@@ -183,6 +188,7 @@ struct CREATESTRUCTA {
 
 #define S_OK ((HRESULT)0)
 #define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_FAIL ((HRESULT)0x80004005)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
@@ -213,6 +219,7 @@ VOID WINAPI PostQuitMessage(int nExitCode);
 VOID WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 DWORD WINAPI GetLastError(void);
 VOID WINAPI SetLastError(DWORD dwErrCode);
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 // At most 1024 bytes, the terminating null included; no floating point.
 int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...);
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <string>
 
+#include "video_driver.h"
 #include "window_backend.h"
 #include "window_events.h"
 
@@ -18,12 +20,8 @@ public:
     static bool acquire()
     {
         SdlVideo& v = instance();
-        if (v.users_ == 0) {
-            // Ctrl+C in a terminal must stop the program, not fake a close.
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-                return false;
-        }
+        if (v.users_ == 0 && !sdl::initVideo())
+            return false;
         ++v.users_;
         return true;
     }
@@ -126,6 +124,9 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     SDL_Renderer* renderer
         = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (!renderer) {
+        std::string reason = std::string("SDL's '") + SDL_GetCurrentVideoDriver()
+            + "' video driver could not make it (" + SDL_GetError() + ")";
+        sdl::reportNoWindow(reason.c_str());
         if (window)
             SDL_DestroyWindow(window);
         SdlVideo::release();
