@@ -74,10 +74,16 @@ Device::~Device()
 
 void Device::allocateBuffers(const D3DPRESENT_PARAMETERS& parameters)
 {
-    Surface back(int(parameters.BackBufferWidth), int(parameters.BackBufferHeight));
+    // Only a discard back buffer may go unwritten: nothing of it is kept
+    // past Present.
+    size_t kept = parameters.SwapEffect == D3DSWAPEFFECT_DISCARD && faults().keepFrames
+        ? MAX_KEPT_TRIANGLES
+        : 0;
+    Surface back(int(parameters.BackBufferWidth), int(parameters.BackBufferHeight), kept);
     std::vector<std::vector<uint32_t>> chain;
     if (parameters.SwapEffect == D3DSWAPEFFECT_FLIP)
         chain.assign(parameters.BackBufferCount, back.pixels());
+    presented_.reserve(back, kept);
     backBuffer_ = std::move(back);
     flipChain_ = std::move(chain);
 }
@@ -180,10 +186,9 @@ HRESULT Device::Present(
     if (dirty)
         return answer(line, {E_NOTIMPL, "a dirty region"});
 
-    win32::BackBuffer shown{backBuffer_.pixels(), backBuffer_.width(), backBuffer_.height(),
-        parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD,
-        parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE};
-    if (!win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, shown))
+    presented_.use(backBuffer_, parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD,
+        parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
+    if (!win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, presented_))
         return answer(line, {E_OUTOFMEMORY, "no memory for the frame shown"});
     if (!flipChain_.empty()) {
         // The presented buffer becomes the front one, and the next of the

@@ -9,6 +9,7 @@
 
 #include "com_object.h"
 #include "pipeline.h"
+#include "presented_back_buffer.h"
 #include "refusal.h"
 
 namespace d3d9 {
@@ -63,6 +64,7 @@ private:
     // With D3DSWAPEFFECT_FLIP, the chain's other buffers in the order they
     // become the back buffer, the front buffer last; empty otherwise.
     std::vector<std::vector<uint32_t>> flipChain_;
+    PresentedBackBuffer presented_;  // reserved for backBuffer_
     std::array<DWORD, 256> renderStates_;
     // D3DPOOL_DEFAULT buffers alive; each holds this count, which may outlive
     // the device.

@@ -43,6 +43,11 @@ void loseDevice(unsigned frame, unsigned lostChecks)
     faults().lostChecks = lostChecks;
 }
 
+void keepFrames(bool keep)
+{
+    faults().keepFrames = keep;
+}
+
 void resetFaults()
 {
     faults() = Faults{};

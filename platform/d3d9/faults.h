@@ -1,4 +1,5 @@
-// The faults tests have asked for, as the stand-in's objects read them.
+// The faults and the drawing mode tests have asked for, as the stand-in's
+// objects read them.
 #pragma once
 
 #include <d3d9.h>
@@ -14,6 +15,7 @@ struct Faults {
     HRESULT deviceCalls = D3D_OK;
     unsigned loseAtFrame = 0;  // 0 for never
     unsigned lostChecks = 0;
+    bool keepFrames = true;
 };
 
 Faults& faults();

@@ -4,15 +4,27 @@
 
 namespace d3d9 {
 
-Surface::Surface(int width, int height)
+Surface::Surface(int width, int height, size_t recordBudget)
     : width_(width)
     , height_(height)
     , pixels_(size_t(width) * size_t(height), 0u)
+    , recordBudget_(recordBudget)
 {
+    kept_.reserve(recordBudget);
+}
+
+void Surface::drawKept()
+{
+    // In the order drawn, the first with the clear, as if each had been
+    // drawn when it came.
+    for (const PreparedTriangle& triangle : kept_)
+        rasterise(*this, triangle);
+    kept_.clear();
 }
 
 std::vector<uint32_t>& Surface::pixels()
 {
+    drawKept();
     if (clearPending_) {
         clearPending_ = false;
         fillPixels(pixels_.data(), pixels_.size(), clearColour_);
@@ -22,8 +34,21 @@ std::vector<uint32_t>& Surface::pixels()
 
 void Surface::clearLater(uint32_t colour)
 {
+    kept_.clear();
     clearPending_ = true;
     clearColour_ = colour;
+}
+
+void Surface::draw(const PreparedTriangle& triangle)
+{
+    if (clearPending_) {
+        if (kept_.size() < recordBudget_) {
+            kept_.push_back(triangle);
+            return;
+        }
+        drawKept();
+    }
+    rasterise(*this, triangle);
 }
 
 RowWriter::RowWriter(Surface& target)

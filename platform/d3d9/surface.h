@@ -1,38 +1,59 @@
-// A render target's pixels, and a clear of the whole of it that is written
-// later, together with the next triangle drawn. Nothing reaches the pixels
-// but through pixels(), which writes a pending clear first, or a RowWriter,
-// which writes it on its way.
+// A render target's pixels, a clear of the whole of it that is written
+// later, and, after such a clear, the triangles drawn since, kept to be
+// drawn when the pixels are read. Nothing reaches the pixels but through
+// pixels(), which writes what is pending first, or a RowWriter, which
+// writes a pending clear on its way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "rasteriser.h"
 
 namespace d3d9 {
 
 class Surface {
 public:
     Surface() = default;
-    // Black; throws std::bad_alloc.
-    Surface(int width, int height);
+    // Black, keeping up to `recordBudget` triangles after a whole clear
+    // unwritten (0: each is drawn at once); throws std::bad_alloc.
+    Surface(int width, int height, size_t recordBudget = 0);
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // X8R8G8B8 with the X byte 0, row by row from the top, a pending clear
-    // written. The storage may be exchanged for another of the same size.
+    // X8R8G8B8 with the X byte 0, row by row from the top, everything
+    // pending written. The storage may be exchanged for another of the same
+    // size.
     std::vector<uint32_t>& pixels();
 
-    // Clears the whole surface to `colour`, as the next triangle drawn or
-    // the next pixels() writes it.
+    // Clears the whole surface to `colour`: what was drawn or kept before is
+    // gone, and the clear is written with the next triangle drawn or when
+    // the pixels are read.
     void clearLater(uint32_t colour);
+    // Draws `triangle`, or keeps it after a pending clear while the budget
+    // lasts; past it, what is kept is drawn and so is every triangle until
+    // the next clear.
+    void draw(const PreparedTriangle& triangle);
     bool clearPending() const { return clearPending_; }
+
+    // The clear and the triangles kept after it, while they are unwritten:
+    // the frame can be drawn from them at another size (frame_composer.h).
+    bool recorded() const { return clearPending_; }
+    uint32_t clearColour() const { return clearColour_; }
+    const std::vector<PreparedTriangle>& keptTriangles() const { return kept_; }
 
 private:
     friend class RowWriter;
+    void drawKept();
+
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> pixels_;
     bool clearPending_ = false;
     uint32_t clearColour_ = 0;
+    size_t recordBudget_ = 0;
+    std::vector<PreparedTriangle> kept_;  // capacity recordBudget_, so keeping allocates nothing
 };
 
 // The rows of one triangle, written in one pass over the surface with a

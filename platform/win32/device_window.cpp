@@ -12,7 +12,7 @@ std::string formatWindow(HWND window)
     return record ? "hwnd#" + std::to_string(record->serial) : "hwnd?";
 }
 
-bool presentToWindow(HWND window, BackBuffer& frame)
+bool presentToWindow(HWND window, PresentedFrame& frame)
 {
     WindowRecord* record = findWindow(window);
     if (!record || !record->native)

@@ -1,4 +1,4 @@
-// The headless present's stretch against the rule it stands for: every
+// The present's stretch against the rule it stands for: every
 // target pixel takes the source pixel nearest its centre, whatever the
 // sizes, shrinking or enlarging, and however the stretch is carried out.
 #include <gtest/gtest.h>
@@ -48,6 +48,26 @@ struct StretchCase {
     Size from, to;
 };
 
+// `source` stretched by `stretch` into rows `pitch` pixels apart, a pitch
+// wider than the target as a window's own pixels may have, and back to
+// rows of the target's width; the padding must be left alone.
+std::vector<uint32_t> stretched(d3d9::NearestStretch& stretch, const std::vector<uint32_t>& source,
+    const StretchCase& c, size_t padding)
+{
+    const size_t pitch = size_t(c.to.width) + padding;
+    std::vector<uint32_t> rows(pitch * size_t(c.to.height), 0xDEADBEEFu);
+    stretch.plan(c.from.width, c.from.height, c.to.width, c.to.height);
+    stretch.apply(d3d9::PixelRect{source.data(), c.from.width, c.from.height}, rows.data(), pitch);
+    std::vector<uint32_t> target;
+    for (int y = 0; y < c.to.height; ++y) {
+        auto row = rows.begin() + std::ptrdiff_t(size_t(y) * pitch);
+        target.insert(target.end(), row, row + c.to.width);
+        for (auto pad = row + c.to.width; pad != row + std::ptrdiff_t(pitch); ++pad)
+            EXPECT_EQ(*pad, 0xDEADBEEFu) << "padding of row " << y;
+    }
+    return target;
+}
+
 TEST(NearestStretch, EveryTargetPixelTakesTheSourcePixelUnderItsCentre)
 {
     const StretchCase cases[] = {
@@ -64,34 +84,31 @@ TEST(NearestStretch, EveryTargetPixelTakesTheSourcePixelUnderItsCentre)
         SCOPED_TRACE(::testing::Message() << c.from.width << "x" << c.from.height << " over "
                                           << c.to.width << "x" << c.to.height);
         std::vector<uint32_t> source = numbered(c.from);
-        std::vector<uint32_t> target(size_t(c.to.width) * size_t(c.to.height), 0xDEADBEEFu);
-        headless::NearestStretch stretch;
-        stretch.apply(headless::PixelRect{source.data(), c.from.width, c.from.height},
-            target.data(), c.to.width, c.to.height);
-        EXPECT_TRUE(samplesCentres(source, c.from, target, c.to));
+        d3d9::NearestStretch stretch;
+        for (size_t padding : {0, 5})
+            EXPECT_TRUE(
+                samplesCentres(source, c.from, stretched(stretch, source, c, padding), c.to))
+                << "padding " << padding;
     }
 }
 
-// One stretch kept across presents of changing sizes, as the headless
-// window keeps it, builds its tables again whenever either size changes.
+// One stretch kept across presents of changing sizes, as a device keeps
+// it, builds its tables again whenever either size changes.
 TEST(NearestStretch, SizesChangingBetweenCallsUseTheirOwnTables)
 {
     const StretchCase sequence[] = {
-        {{800, 600}, {792, 573}},
-        {{800, 600}, {400, 300}},
-        {{800, 600}, {792, 573}},
-        {{640, 480}, {792, 573}},
-        {{640, 480}, {792, 600}},
+        {{800, 600}, {792, 573}}, {{800, 600}, {400, 300}}, {{800, 600}, {792, 573}},
+        {{640, 480}, {792, 573}}, {{640, 480}, {792, 600}},
+        {{640, 600}, {792, 600}},  // the source's height alone
+        {{640, 600}, {792, 601}},  // the target's height alone
+        {{641, 600}, {792, 601}},  // the source's width alone
     };
-    headless::NearestStretch stretch;
+    d3d9::NearestStretch stretch;
     for (const StretchCase& c : sequence) {
         SCOPED_TRACE(::testing::Message() << c.from.width << "x" << c.from.height << " over "
                                           << c.to.width << "x" << c.to.height);
         std::vector<uint32_t> source = numbered(c.from);
-        std::vector<uint32_t> target(size_t(c.to.width) * size_t(c.to.height));
-        stretch.apply(headless::PixelRect{source.data(), c.from.width, c.from.height},
-            target.data(), c.to.width, c.to.height);
-        EXPECT_TRUE(samplesCentres(source, c.from, target, c.to));
+        EXPECT_TRUE(samplesCentres(source, c.from, stretched(stretch, source, c, 0), c.to));
     }
 }
 

@@ -19,7 +19,7 @@ public:
     // area shows nothing, but the frame still counts as presented. False,
     // with nothing shown and `frame` as it was, where the backend had no
     // memory for it. Throws nothing.
-    virtual bool present(BackBuffer& frame, int clientWidth, int clientHeight) = 0;
+    virtual bool present(PresentedFrame& frame, int clientWidth, int clientHeight) = 0;
 };
 
 struct WindowBackend {

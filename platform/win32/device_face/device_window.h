@@ -5,30 +5,45 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace win32 {
 
-// A presented back buffer: 0x00RRGGBB, row by row. Only a discard swap
-// chain keeps nothing of its back buffer after Present, so only then may a
-// backend exchange the storage for another of the same size; otherwise it
-// must leave the pixels as they are.
-struct BackBuffer {
-    std::vector<uint32_t>& pixels;
-    int width;
-    int height;
-    bool discard;
+// A presented back buffer, which its device can also write stretched over
+// a client area of another size: a backend asks for whichever it shows.
+class PresentedFrame {
+public:
+    int width = 0;  // the back buffer's size
+    int height = 0;
+    // Only a discard swap chain keeps nothing of its back buffer after
+    // Present, so only then may a backend exchange pixels()' storage for
+    // another of the same size; otherwise it must leave the pixels as they
+    // are.
+    bool discard = false;
     // Whether the present waits for the display's vertical retrace: a
     // device presents immediately only when asked to.
-    bool waitForVerticalSync;
+    bool waitForVerticalSync = true;
+
+    // The back buffer as drawn: 0x00RRGGBB, row by row.
+    virtual std::vector<uint32_t>& pixels() = 0;
+    // Makes ready to write the whole frame over a client area of this size,
+    // each client pixel the back-buffer pixel nearest its centre; false,
+    // with nothing changed, where there was no memory for it.
+    virtual bool prepareStretch(int clientWidth, int clientHeight) = 0;
+    // Writes it into client rows `pitch` pixels apart. Allocates nothing.
+    virtual void writeStretched(uint32_t* client, size_t pitch) = 0;
+
+protected:
+    ~PresentedFrame() = default;
 };
 
 // Hands a frame to the window's backend, with an empty client area while the
 // window is minimised or hidden. False where the backend had no memory to
 // show it: then nothing was shown and the frame is as it was.
-bool presentToWindow(HWND window, BackBuffer& frame);
+bool presentToWindow(HWND window, PresentedFrame& frame);
 
 std::string formatWindow(HWND window);  // "hwnd#n", or "null"
 

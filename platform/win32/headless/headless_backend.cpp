@@ -5,7 +5,6 @@
 #include <new>
 
 #include "headless_control.h"
-#include "nearest_stretch.h"
 #include "window_backend.h"
 #include "window_events.h"
 
@@ -42,7 +41,7 @@ public:
 
     void show(bool) override { }
 
-    bool present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
+    bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
     {
         State& s = state();
         if (clientWidth <= 0 || clientHeight <= 0) {
@@ -54,8 +53,8 @@ public:
         // Whatever needs memory comes first, so that a frame that cannot be
         // had leaves the last one shown and the back buffer as they were.
         try {
-            if (stretched)
-                stretch_.plan(frame.width, frame.height, clientWidth, clientHeight);
+            if (stretched && !frame.prepareStretch(clientWidth, clientHeight))
+                return false;
             size_t size = size_t(clientWidth) * size_t(clientHeight);
             if (out.pixels.size() != size)
                 std::vector<uint32_t>(size).swap(out.pixels);
@@ -67,16 +66,16 @@ public:
         out.height = clientHeight;
         out.waitedForVerticalSync = frame.waitForVerticalSync;
         if (stretched) {
-            stretch_.apply(PixelRect{frame.pixels.data(), frame.width, frame.height},
-                out.pixels.data(), clientWidth, clientHeight);
+            frame.writeStretched(out.pixels.data(), size_t(clientWidth));
         } else if (frame.discard) {
             // Nothing to stretch, and nothing the device must keep: the back
             // buffer becomes the frame shown, and the device goes on drawing
             // into the storage it gets back, which has the back buffer's size.
-            std::swap(out.pixels, frame.pixels);
+            std::swap(out.pixels, frame.pixels());
         } else {
             // A copy or flip chain keeps its back buffer: show a copy.
-            std::copy(frame.pixels.begin(), frame.pixels.end(), out.pixels.begin());
+            const std::vector<uint32_t>& pixels = frame.pixels();
+            std::copy(pixels.begin(), pixels.end(), out.pixels.begin());
         }
         if (s.observer)
             s.observer(s.presented, out);
@@ -85,7 +84,6 @@ public:
 
 private:
     HWND owner_;
-    NearestStretch stretch_;
 };
 
 std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char*, const RECT&)

@@ -72,7 +72,7 @@ public:
             SDL_MinimizeWindow(window_);
     }
 
-    bool present(win32::BackBuffer& frame, int clientWidth, int clientHeight) override
+    bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
     {
         // SDL's own failures leave the window as it was; nothing here allocates.
         if (clientWidth <= 0 || clientHeight <= 0)
@@ -93,9 +93,10 @@ public:
         if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0)
             return true;
         const size_t rowBytes = size_t(frame.width) * sizeof(uint32_t);
+        const std::vector<uint32_t>& pixels = frame.pixels();
         for (int y = 0; y < frame.height; ++y)
             std::memcpy(static_cast<char*>(texels) + size_t(y) * pitch,
-                frame.pixels.data() + size_t(y) * frame.width, rowBytes);
+                pixels.data() + size_t(y) * frame.width, rowBytes);
         SDL_UnlockTexture(texture_);
         if (frame.waitForVerticalSync != verticalSync_
             && SDL_RenderSetVSync(renderer_, frame.waitForVerticalSync ? 1 : 0) == 0)

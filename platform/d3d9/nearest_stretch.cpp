@@ -4,7 +4,7 @@
 
 #include <emmintrin.h>
 
-namespace headless {
+namespace d3d9 {
 
 int64_t nearestSource(int64_t target, int64_t targetSize, int64_t sourceSize)
 {
@@ -20,12 +20,17 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
     // the tables of the last pair.
     std::vector<int> rows(static_cast<size_t>(targetHeight));
     std::vector<int> columns(static_cast<size_t>(targetWidth));
+    std::vector<int> firstTargets(static_cast<size_t>(sourceWidth) + 1, targetWidth);
     std::vector<Run> runs;
     for (int y = 0; y < targetHeight; ++y)
         rows[size_t(y)] = int(nearestSource(y, targetHeight, sourceHeight));
     for (int x = 0; x < targetWidth; ++x) {
         int from = int(nearestSource(x, targetWidth, sourceWidth));
         columns[size_t(x)] = from;
+        // Columns only grow from left to right, so the first to take a
+        // source column also takes the first for every column skipped.
+        for (int skipped = x == 0 ? 0 : columns[size_t(x) - 1] + 1; skipped <= from; ++skipped)
+            firstTargets[size_t(skipped)] = x;
         if (!runs.empty() && runs.back().source + runs.back().length == from)
             ++runs.back().length;
         else
@@ -45,6 +50,7 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
 
     rows_.swap(rows);
     columns_.swap(columns);
+    firstTargets_.swap(firstTargets);
     runs_.swap(runs);
     byRuns_ = byRuns;
     everyOther_ = everyOther;
@@ -54,28 +60,34 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
     targetHeight_ = targetHeight;
 }
 
-void NearestStretch::stretchRow(const uint32_t* source, uint32_t* target) const
+void NearestStretch::stretchColumns(
+    const uint32_t* source, uint32_t* target, int from, int to) const
 {
     if (byRuns_) {
-        for (const Run& run : runs_)
-            std::memcpy(target + run.target, source + run.source, size_t(run.length) * 4);
+        for (const Run& run : runs_) {
+            int begin = run.target > from ? run.target : from;
+            int end = run.target + run.length < to ? run.target + run.length : to;
+            if (begin < end)
+                std::memcpy(target + begin, source + run.source + (begin - run.target),
+                    size_t(end - begin) * 4);
+        }
         return;
     }
     const int* columns = columns_.data();
-    int x = 0;
+    int x = from;
     if (everyOther_) {
         // Target pixels x to x + 3 take source columns c, c + 2, c + 4 and
         // c + 6 (c = columns[x]): the first and third of the four from c and
         // the second and fourth of the four from c + 3, which ends at the
         // last of them, so no load passes the row's last sampled pixel.
-        for (; x + 4 <= targetWidth_; x += 4) {
-            const float* from = reinterpret_cast<const float*>(source + columns[x]);
-            __m128 low = _mm_loadu_ps(from), high = _mm_loadu_ps(from + 3);
+        for (; x + 4 <= to; x += 4) {
+            const float* at = reinterpret_cast<const float*>(source + columns[x]);
+            __m128 low = _mm_loadu_ps(at), high = _mm_loadu_ps(at + 3);
             _mm_storeu_ps(reinterpret_cast<float*>(target + x),
                 _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 2, 0)));
         }
     }
-    for (; x + 4 <= targetWidth_; x += 4) {
+    for (; x + 4 <= to; x += 4) {
         uint32_t a = source[columns[x]], b = source[columns[x + 1]];
         uint32_t c = source[columns[x + 2]], d = source[columns[x + 3]];
         target[x] = a;
@@ -83,22 +95,21 @@ void NearestStretch::stretchRow(const uint32_t* source, uint32_t* target) const
         target[x + 2] = c;
         target[x + 3] = d;
     }
-    for (; x < targetWidth_; ++x)
+    for (; x < to; ++x)
         target[x] = source[columns[x]];
 }
 
-void NearestStretch::apply(
-    const PixelRect& source, uint32_t* target, int targetWidth, int targetHeight)
+void NearestStretch::apply(const PixelRect& source, uint32_t* target, size_t pitch) const
 {
-    plan(source.width, source.height, targetWidth, targetHeight);
-    const size_t rowBytes = size_t(targetWidth) * sizeof(uint32_t);
-    for (int y = 0; y < targetHeight; ++y) {
-        uint32_t* row = target + size_t(y) * size_t(targetWidth);
+    const size_t rowBytes = size_t(targetWidth_) * sizeof(uint32_t);
+    for (int y = 0; y < targetHeight_; ++y) {
+        uint32_t* row = target + size_t(y) * pitch;
         if (y > 0 && rows_[size_t(y)] == rows_[size_t(y) - 1])
-            std::memcpy(row, row - targetWidth, rowBytes);  // a row repeated whole
+            std::memcpy(row, row - pitch, rowBytes);  // a row repeated whole
         else
-            stretchRow(source.pixels + size_t(rows_[size_t(y)]) * size_t(source.width), row);
+            stretchColumns(source.pixels + size_t(rows_[size_t(y)]) * size_t(source.width), row, 0,
+                targetWidth_);
     }
 }
 
-}  // namespace headless
+}  // namespace d3d9

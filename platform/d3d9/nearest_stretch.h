@@ -4,10 +4,11 @@
 // sizes, so that a frame of a size already seen allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace headless {
+namespace d3d9 {
 
 // The source index, of `sourceSize`, nearest the centre of target index
 // `target` of `targetSize`: floor((target + 1/2) * sourceSize / targetSize),
@@ -21,16 +22,25 @@ struct PixelRect {
 
 class NearestStretch {
 public:
-    // The tables for a pair of sizes, unless they are there already; throws
-    // std::bad_alloc, leaving the tables as they were.
+    // The tables for a pair of sizes (each > 0), unless they are there
+    // already; throws std::bad_alloc, leaving the tables as they were.
     void plan(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
-    // `target` holds targetWidth * targetHeight pixels; both sizes are > 0.
-    // Allocates nothing once the pair of sizes has been planned.
-    void apply(const PixelRect& source, uint32_t* target, int targetWidth, int targetHeight);
+    // The whole of `source` into `target`, whose rows are `pitch` pixels
+    // apart, by the tables of the last plan, which must be for these sizes.
+    void apply(const PixelRect& source, uint32_t* target, size_t pitch) const;
+
+    int targetWidth() const { return targetWidth_; }
+    int targetHeight() const { return targetHeight_; }
+    // The source row target row `y` takes.
+    int sourceRow(int y) const { return rows_[size_t(y)]; }
+    // The first target column that takes source column `x` or one right of
+    // it; targetWidth() for x past the last taken.
+    int firstTargetColumn(int x) const { return firstTargets_[size_t(x)]; }
+    // Target columns [from, to) of one row, each the source column its
+    // table gives from `source`, a row of the source's width.
+    void stretchColumns(const uint32_t* source, uint32_t* target, int from, int to) const;
 
 private:
-    void stretchRow(const uint32_t* source, uint32_t* target) const;
-
     // Target columns that take consecutive source columns, copied whole.
     struct Run {
         int target, source, length;
@@ -38,9 +48,10 @@ private:
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
     std::vector<int> rows_;  // source row of each target row
     std::vector<int> columns_;  // source column of each target column
+    std::vector<int> firstTargets_;  // per source column and one past the last
     std::vector<Run> runs_;  // used where runs are long enough to pay for a copy each
     bool byRuns_ = false;
     bool everyOther_ = false;  // each target column two source columns on from the last
 };
 
-}  // namespace headless
+}  // namespace d3d9

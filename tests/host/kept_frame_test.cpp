@@ -1,0 +1,384 @@
+// A discard frame's triangles are kept and drawn where the frame is shown or
+// read, never written to the back buffer unless something reads it there.
+// Whatever reads it, and at whatever size it is shown, the pixels are those
+// of the device that draws each triangle at once: every case runs both ways
+// and compares them pixel for pixel.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <d3d9.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "d3d9_control.h"
+#include "device_limits.h"
+#include "headless_control.h"
+#include "host_fixture.h"
+#include "reset_to_process_start.h"
+#include "test_window.h"
+
+namespace {
+
+uint64_t hashOf(const std::vector<uint32_t>& pixels)
+{
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (uint32_t p : pixels)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (p >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+// The backend reports the newest window's client area as `width` x `height`,
+// and the window system takes it in.
+void report(const headless::ScriptedEvent& e)
+{
+    headless::beforeFrame(1, e);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+void resizeClient(int width, int height)
+{
+    headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
+    e.width = width;
+    e.height = height;
+    report(e);
+}
+
+struct ProgramSize {
+    int width, height;
+    unsigned frames;
+};
+
+void PrintTo(const ProgramSize& s, std::ostream* out)
+{
+    *out << s.width << " x " << s.height << ", " << s.frames << " frames";
+}
+
+class KeptProgramFrames : public HostTest, public ::testing::WithParamInterface<ProgramSize> {
+protected:
+    // The program's frames at the asked client size, hashed.
+    std::vector<uint64_t> programFrames(bool keep)
+    {
+        resetToProcessStart();
+        d3d9::keepFrames(keep);
+        const ProgramSize& s = GetParam();
+        std::vector<uint64_t> hashes;
+        headless::onPresent([&](unsigned, const headless::Frame& f) {
+            EXPECT_EQ(f.width, s.width);
+            EXPECT_EQ(f.height, s.height);
+            hashes.push_back(hashOf(f.pixels));
+        });
+        headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
+        fit.width = s.width;
+        fit.height = s.height;
+        headless::beforeFrame(1, fit);
+        headless::closeAfterFrame(s.frames);
+        EXPECT_EQ(runProgram().exitCode, 0);
+        return hashes;
+    }
+};
+
+TEST_P(KeptProgramFrames, AreTheFramesOfADeviceThatDrawsAtOnce)
+{
+    std::vector<uint64_t> drawnAtOnce = programFrames(false);
+    std::vector<uint64_t> kept = programFrames(true);
+    ASSERT_EQ(drawnAtOnce.size(), GetParam().frames);
+    ASSERT_EQ(kept.size(), drawnAtOnce.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], drawnAtOnce[i]) << "frame " << i + 1;
+    // The triangle turns, so frames differ; on a client a pixel high or
+    // wide it may cover nothing at times.
+    if (GetParam().width > 1 && GetParam().height > 1)
+        EXPECT_NE(kept.front(), kept.back());
+}
+
+// From frame 1 the triangle turns through its edge-on frame (31) to its back.
+INSTANTIATE_TEST_SUITE_P(AtEverySize, KeptProgramFrames,
+    ::testing::Values(ProgramSize{792, 573, 40},  // the program's own window
+        ProgramSize{400, 300, 40}, ProgramSize{1600, 1200, 40}, ProgramSize{3840, 2160, 8},
+        ProgramSize{333, 777, 40}, ProgramSize{801, 599, 40}, ProgramSize{1, 600, 40},
+        ProgramSize{800, 1, 40}, ProgramSize{1, 1, 10}, ProgramSize{8192, 3, 10},
+        ProgramSize{800, 600, 40}),  // unstretched: the back buffer shown as drawn
+    [](const auto& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
+
+struct Vertex {
+    float x, y, z;
+    D3DCOLOR colour;
+};
+
+// A device on a window whose client area is 792 x 573, with a second window
+// of 333 x 777 to present to, and a buffer of triangles of every kind: large
+// and small, either way round, reaching past the viewport and clipped.
+struct Scene {
+    HWND window = nullptr, other = nullptr;
+    IDirect3D9* direct3D = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    std::vector<std::vector<uint32_t>> seen;  // what each read found, in order
+
+    static const UINT TRIANGLES = 200;
+
+    bool open()
+    {
+        if (!direct3D)
+            direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS p = {};
+        p.BackBufferWidth = 800;
+        p.BackBufferHeight = 600;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.hDeviceWindow = window;
+        p.Windowed = TRUE;
+        if (!direct3D
+            || direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)
+                != D3D_OK
+            || device->CreateVertexBuffer(TRIANGLES * 3 * sizeof(Vertex), 0,
+                   D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr)
+                != D3D_OK)
+            return false;
+        void* at = nullptr;
+        if (buffer->Lock(0, 0, &at, 0) != D3D_OK)
+            return false;
+        Vertex* v = static_cast<Vertex*>(at);
+        uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (UINT t = 0; t < TRIANGLES; ++t) {
+            // Centres over and past the viewport, sizes from a pixel to
+            // twice the screen.
+            float cx = float(next() % 2400) / 1000.0f - 1.2f;
+            float cy = float(next() % 2400) / 1000.0f - 1.2f;
+            float size = std::pow(2.0f, -float(next() % 10));
+            for (int i = 0; i < 3; ++i)
+                v[t * 3 + i] = Vertex{cx + size * (float(next() % 2000) / 1000.0f - 1.0f),
+                    cy + size * (float(next() % 2000) / 1000.0f - 1.0f), 0.5f,
+                    D3DCOLOR(next() & 0xFFFFFF)};
+        }
+        buffer->Unlock();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+        return true;
+    }
+
+    void close()
+    {
+        if (buffer)
+            buffer->Release();
+        if (device)
+            device->Release();
+        if (direct3D)
+            direct3D->Release();
+        buffer = nullptr;
+        device = nullptr;
+        direct3D = nullptr;
+    }
+
+    void clear(D3DCOLOR colour)
+    {
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1, 0), D3D_OK);
+    }
+    void draw(UINT first, UINT count)
+    {
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, count), D3D_OK);
+        EXPECT_EQ(device->EndScene(), D3D_OK);
+    }
+    void present(HWND to = nullptr)
+    {
+        EXPECT_EQ(device->Present(nullptr, nullptr, to, nullptr), D3D_OK);
+        seen.push_back(headless::lastFrame().pixels);
+    }
+    void read() { seen.push_back(d3d9::backBufferPixels(device)); }
+};
+
+struct Reader {
+    const char* name;
+    std::function<void(Scene&)> act;
+};
+
+void PrintTo(const Reader& r, std::ostream* out)
+{
+    *out << r.name;
+}
+
+const D3DCOLOR CLEAR = 0x00203040;
+
+class KeptFrameReaders : public HostTest, public ::testing::WithParamInterface<Reader> {
+protected:
+    std::vector<std::vector<uint32_t>> readings(bool keep)
+    {
+        resetToProcessStart();
+        d3d9::keepFrames(keep);
+        Scene scene;
+        // The script resizes the newest window: the device's.
+        scene.other = createTestWindow("KeptFrameOther", 333 + 8, 777 + 27);
+        scene.window = createTestWindow("KeptFrameWindow");
+        EXPECT_TRUE(scene.window && scene.other);
+        resizeClient(792, 573);
+        EXPECT_TRUE(scene.open());
+        if (scene.device)
+            GetParam().act(scene);
+        scene.close();
+        return scene.seen;
+    }
+};
+
+TEST_P(KeptFrameReaders, GetThePixelsOfADeviceThatDrawsAtOnce)
+{
+    std::vector<std::vector<uint32_t>> drawnAtOnce = readings(false);
+    std::vector<std::vector<uint32_t>> kept = readings(true);
+    ASSERT_FALSE(drawnAtOnce.empty());
+    ASSERT_EQ(kept.size(), drawnAtOnce.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(kept[i].size(), drawnAtOnce[i].size()) << "reading " << i;
+        size_t differing = 0, first = 0;
+        for (size_t p = 0; p < kept[i].size(); ++p)
+            if (kept[i][p] != drawnAtOnce[i][p] && differing++ == 0)
+                first = p;
+        EXPECT_EQ(differing, 0u) << "reading " << i << ", first at pixel " << first;
+    }
+}
+
+const UINT BUDGET = UINT(d3d9::MAX_KEPT_TRIANGLES);
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
+    ::testing::Values(Reader{"the_accessor_before_Present",
+                          [](Scene& s) {
+                              s.clear(CLEAR);
+                              s.draw(0, 20);
+                              s.read();
+                              s.present();
+                          }},
+        Reader{"the_accessor_after_Present",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, 20);
+                s.present();
+                s.read();
+            }},
+        Reader{"a_Present_to_another_window_then_its_own",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, 20);
+                s.present(s.other);
+                s.present();
+            }},
+        Reader{"a_resize_between_drawing_and_Present",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, 20);
+                resizeClient(400, 300);
+                s.present();
+                resizeClient(1601, 1203);
+                s.present();
+            }},
+        Reader{"a_client_the_back_buffers_size",
+            [](Scene& s) {
+                resizeClient(800, 600);
+                for (UINT frame = 0; frame < 3; ++frame) {
+                    s.clear(CLEAR + frame);
+                    s.draw(frame * 10, 20);
+                    s.present();
+                }
+            }},
+        Reader{"a_frame_at_the_budget_and_one_past_it",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, BUDGET);
+                s.present();
+                s.clear(CLEAR);
+                s.draw(0, BUDGET + 1);
+                s.present();
+                s.read();
+            }},
+        Reader{"a_frame_far_past_the_budget_drawn_in_several_calls",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                for (UINT first = 0; first < Scene::TRIANGLES; first += 50)
+                    s.draw(first, 50);
+                s.present();
+            }},
+        Reader{"a_cleared_rectangle_amid_the_triangles",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, 10);
+                D3DRECT rect{100, 100, 500, 300};
+                EXPECT_EQ(s.device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00FF00FF, 1, 0), D3D_OK);
+                s.draw(10, 10);
+                s.present();
+            }},
+        Reader{"a_clear_after_triangles_drops_them",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, 30);
+                s.clear(0x00808080);
+                s.draw(30, 5);
+                s.present();
+            }},
+        Reader{"triangles_with_no_clear_before_them",
+            [](Scene& s) {
+                s.draw(0, 10);
+                s.present();
+                s.draw(10, 10);  // over what the last frame left
+                s.present();
+                s.read();
+            }},
+        Reader{"a_clear_alone",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.present();
+                s.read();
+            }},
+        Reader{"flat_shading_and_culling",
+            [](Scene& s) {
+                s.device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+                s.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+                s.clear(CLEAR);
+                s.draw(0, 40);
+                s.present();
+            }},
+        Reader{"a_minimised_window_then_restored",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, 20);
+                report({headless::ScriptedEvent::Minimize});
+                s.device->Present(nullptr, nullptr, nullptr, nullptr);
+                report({headless::ScriptedEvent::Restore});
+                s.present();
+            }},
+        Reader{"a_Reset_between_frames",
+            [](Scene& s) {
+                s.clear(CLEAR);
+                s.draw(0, 20);
+                s.buffer->Release();
+                s.buffer = nullptr;
+                D3DPRESENT_PARAMETERS p = {};
+                p.BackBufferWidth = 640;
+                p.BackBufferHeight = 480;
+                p.BackBufferFormat = D3DFMT_X8R8G8B8;
+                p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+                p.hDeviceWindow = s.window;
+                p.Windowed = TRUE;
+                EXPECT_EQ(s.device->Reset(&p), D3D_OK);
+                s.read();
+                s.present();
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
