@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,20 @@ INSTANTIATE_TEST_SUITE_P(Reported, BackendSizes,
 // An 8192 x 8192 copy chain, 256 MiB, in the largest window, with memory for
 // the back buffer but not for what shows it: Present says so, shows
 // nothing, and leaves the back buffer as it was.
+// Compared a chunk at a time with the C library's memcmp: 64 Mi pixels
+// checked pixel by pixel after each failed allocation take most of a
+// minute under the sanitizers.
+bool everyPixelIs(const std::vector<uint32_t>& pixels, uint32_t colour)
+{
+    const std::vector<uint32_t> chunk(4096, colour);
+    for (size_t at = 0; at < pixels.size(); at += chunk.size()) {
+        size_t count = std::min(chunk.size(), pixels.size() - at);
+        if (std::memcmp(pixels.data() + at, chunk.data(), count * sizeof(uint32_t)) != 0)
+            return false;
+    }
+    return true;
+}
+
 TEST_F(HostTest, APresentWithNoMemoryForItsFrameSaysSoAndShowsNothing)
 {
     HWND window = createTestWindow("NoMemoryForTheFrame", 8192 + 8, 8192 + 27);
@@ -133,8 +148,7 @@ TEST_F(HostTest, APresentWithNoMemoryForItsFrameSaysSoAndShowsNothing)
         EXPECT_EQ(hr, E_OUTOFMEMORY);
         EXPECT_EQ(headless::presentedFrames(), presented);
         EXPECT_TRUE(headless::lastFrame().pixels.empty()) << "a frame was shown";
-        EXPECT_EQ(std::count(back.begin(), back.end(), 0x336699u), ptrdiff_t(back.size()))
-            << "the back buffer changed";
+        EXPECT_TRUE(everyPixelIs(back, 0x336699u)) << "the back buffer changed";
         if (HasFailure())
             break;
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "d3d9_control.h"
@@ -24,15 +25,11 @@
 
 namespace {
 
-uint64_t hashOf(const std::vector<uint32_t>& pixels)
+// The library's own string hash: optimised even where the tests are not.
+size_t hashOf(const std::vector<uint32_t>& pixels)
 {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (uint32_t p : pixels)
-        for (int b = 0; b < 4; ++b) {
-            h ^= (p >> (8 * b)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    return h;
+    return std::hash<std::string_view>{}(std::string_view(
+        reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(uint32_t)));
 }
 
 // The backend reports the newest window's client area as `width` x `height`,
@@ -66,12 +63,12 @@ void PrintTo(const ProgramSize& s, std::ostream* out)
 class KeptProgramFrames : public HostTest, public ::testing::WithParamInterface<ProgramSize> {
 protected:
     // The program's frames at the asked client size, hashed.
-    std::vector<uint64_t> programFrames(bool keep)
+    std::vector<size_t> programFrames(bool keep)
     {
         resetToProcessStart();
         d3d9::keepFrames(keep);
         const ProgramSize& s = GetParam();
-        std::vector<uint64_t> hashes;
+        std::vector<size_t> hashes;
         headless::onPresent([&](unsigned, const headless::Frame& f) {
             EXPECT_EQ(f.width, s.width);
             EXPECT_EQ(f.height, s.height);
@@ -89,8 +86,8 @@ protected:
 
 TEST_P(KeptProgramFrames, AreTheFramesOfADeviceThatDrawsAtOnce)
 {
-    std::vector<uint64_t> drawnAtOnce = programFrames(false);
-    std::vector<uint64_t> kept = programFrames(true);
+    std::vector<size_t> drawnAtOnce = programFrames(false);
+    std::vector<size_t> kept = programFrames(true);
     ASSERT_EQ(drawnAtOnce.size(), GetParam().frames);
     ASSERT_EQ(kept.size(), drawnAtOnce.size());
     for (size_t i = 0; i < kept.size(); ++i)
