@@ -18,6 +18,7 @@
 
 #include "d3d9_control.h"
 #include "device_limits.h"
+#include "device_misuse.h"
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "reset_to_process_start.h"
@@ -130,13 +131,7 @@ struct Scene {
     {
         if (!direct3D)
             direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = 800;
-        p.BackBufferHeight = 600;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
+        D3DPRESENT_PARAMETERS p = misuse::windowed(window);
         if (!direct3D
             || direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)
@@ -365,13 +360,9 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 s.draw(0, 20);
                 s.buffer->Release();
                 s.buffer = nullptr;
-                D3DPRESENT_PARAMETERS p = {};
+                D3DPRESENT_PARAMETERS p = misuse::windowed(s.window);
                 p.BackBufferWidth = 640;
                 p.BackBufferHeight = 480;
-                p.BackBufferFormat = D3DFMT_X8R8G8B8;
-                p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-                p.hDeviceWindow = s.window;
-                p.Windowed = TRUE;
                 EXPECT_EQ(s.device->Reset(&p), D3D_OK);
                 s.read();
                 s.present();

@@ -72,22 +72,20 @@ private:
     std::chrono::steady_clock::time_point next_{};
 };
 
-// The frame written straight into the window's own pixels (shared with the
-// X server where it can be), with no GPU or GL in between.
-class SurfaceWindow : public win32::NativeWindow {
+// What every window of this backend shares: its SDL window, known by its
+// id to the events that name it, shown as the window system asks.
+class SdlWindow : public win32::NativeWindow {
 public:
-    SurfaceWindow(HWND owner, SDL_Window* window)
+    SdlWindow(HWND owner, SDL_Window* window)
         : window_(window)
         , id_(SDL_GetWindowID(window))
     {
         SdlVideo::owners()[id_] = owner;
     }
 
-    ~SurfaceWindow() override
+    ~SdlWindow() override
     {
         SdlVideo::owners().erase(id_);
-        if (staging_)
-            SDL_FreeSurface(staging_);
         SDL_DestroyWindow(window_);
         SdlVideo::release();
     }
@@ -97,6 +95,25 @@ public:
         SDL_ShowWindow(window_);
         if (minimized)
             SDL_MinimizeWindow(window_);
+    }
+
+protected:
+    SDL_Window* window_;
+
+private:
+    Uint32 id_;
+};
+
+// The frame written straight into the window's own pixels (shared with the
+// X server where it can be), with no GPU or GL in between.
+class SurfaceWindow : public SdlWindow {
+public:
+    using SdlWindow::SdlWindow;
+
+    ~SurfaceWindow() override
+    {
+        if (staging_)
+            SDL_FreeSurface(staging_);
     }
 
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
@@ -141,8 +158,6 @@ public:
     }
 
 private:
-    SDL_Window* window_;
-    Uint32 id_;
     SDL_Surface* staging_ = nullptr;
     FramePacer pacer_;
 };
@@ -151,31 +166,19 @@ private:
 // stretched by SDL's renderer, paced by its vertical sync: what windows use
 // where the window's own pixels cannot be had, and, for comparison, when
 // QUORVELL_SDL_PRESENT=texture asks for it.
-class TextureWindow : public win32::NativeWindow {
+class TextureWindow : public SdlWindow {
 public:
     TextureWindow(HWND owner, SDL_Window* window, SDL_Renderer* renderer)
-        : window_(window)
+        : SdlWindow(owner, window)
         , renderer_(renderer)
-        , id_(SDL_GetWindowID(window))
     {
-        SdlVideo::owners()[id_] = owner;
     }
 
     ~TextureWindow() override
     {
-        SdlVideo::owners().erase(id_);
         if (texture_)
             SDL_DestroyTexture(texture_);
         SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        SdlVideo::release();
-    }
-
-    void show(bool minimized) override
-    {
-        SDL_ShowWindow(window_);
-        if (minimized)
-            SDL_MinimizeWindow(window_);
     }
 
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
@@ -213,9 +216,7 @@ public:
     }
 
 private:
-    SDL_Window* window_;
     SDL_Renderer* renderer_;
-    Uint32 id_;
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool verticalSync_ = true;  // as the renderer is created
