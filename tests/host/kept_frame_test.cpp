@@ -354,6 +354,15 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 report({headless::ScriptedEvent::Restore});
                 s.present();
             }},
+        Reader{"a_device_lost_at_Present",
+            [](Scene& s) {
+                d3d9::loseDevice(1, 1);
+                s.clear(CLEAR);
+                s.draw(0, 20);
+                EXPECT_EQ(s.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+                s.draw(20, 20);  // not drawn by a lost device
+                s.read();
+            }},
         Reader{"a_Reset_between_frames",
             [](Scene& s) {
                 s.clear(CLEAR);
