@@ -25,6 +25,7 @@
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "test_window.h"
+#include "windowed_parameters.h"
 
 namespace {
 
@@ -111,13 +112,7 @@ const std::vector<Step> SET_UP = {
         }},
     {"CreateDevice", true,
         [](World& w) {
-            D3DPRESENT_PARAMETERS p = {};
-            p.BackBufferWidth = 800;
-            p.BackBufferHeight = 600;
-            p.BackBufferFormat = D3DFMT_X8R8G8B8;
-            p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            p.hDeviceWindow = w.window;
-            p.Windowed = TRUE;
+            D3DPRESENT_PARAMETERS p = windowedParameters(w.window);
             HRESULT hr = w.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, w.window,
                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &w.device);
             return answered(hr == D3D_OK && w.device, hr == E_OUTOFMEMORY && !w.device);
@@ -214,11 +209,7 @@ const Step RESIZE = {"a resize reported by the backend, then the drain", false,
 
 // Reset to a back buffer of the client area's size.
 const Step RESET = {"Reset", true, [](World& w) {
-                        D3DPRESENT_PARAMETERS p = {};
-                        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-                        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-                        p.hDeviceWindow = w.window;
-                        p.Windowed = TRUE;
+                        D3DPRESENT_PARAMETERS p = windowedParameters(w.window, 0, 0);
                         return hresult(w.device->Reset(&p), E_OUTOFMEMORY);
                     }};
 
