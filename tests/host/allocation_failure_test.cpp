@@ -144,9 +144,11 @@ std::vector<Step> frame(float angle)
     return {
         {"Clear", false,
             [](World& w) {
-                return hresult(w.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), 0);
+                return answered(
+                    w.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0) == D3D_OK, false);
             }},
-        {"BeginScene", false, [](World& w) { return hresult(w.device->BeginScene(), 0); }},
+        {"BeginScene", false,
+            [](World& w) { return answered(w.device->BeginScene() == D3D_OK, false); }},
         {"SetRenderState and SetFVF", false,
             [](World& w) {
                 bool ok = w.device->SetRenderState(D3DRS_LIGHTING, FALSE) == D3D_OK
@@ -167,10 +169,15 @@ std::vector<Step> frame(float angle)
                 return answered(ok, false);
             }},
         {"SetStreamSource", false,
-            [](World& w) { return hresult(w.device->SetStreamSource(0, w.buffer, 0, 16), 0); }},
+            [](World& w) {
+                return answered(w.device->SetStreamSource(0, w.buffer, 0, 16) == D3D_OK, false);
+            }},
         {"DrawPrimitive", false,
-            [](World& w) { return hresult(w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), 0); }},
-        {"EndScene", false, [](World& w) { return hresult(w.device->EndScene(), 0); }},
+            [](World& w) {
+                return answered(w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1) == D3D_OK, false);
+            }},
+        {"EndScene", false,
+            [](World& w) { return answered(w.device->EndScene() == D3D_OK, false); }},
         // A Present that cannot have its frame shows nothing and leaves the
         // back buffer and the last frame shown as they were.
         {"Present", true,

@@ -105,8 +105,8 @@ long covered(const std::vector<uint32_t>& pixels)
 
 TEST(Direct3DCreate9, RefusesAnotherSdkVersion)
 {
-    EXPECT_EQ(Direct3DCreate9(31), nullptr);
-    IDirect3D9* d3d = Direct3DCreate9(32);
+    EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION - 1), nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     EXPECT_EQ(d3d->Release(), 0u);
 }

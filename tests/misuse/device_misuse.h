@@ -118,14 +118,18 @@ inline HRESULT clear(Context& c, LONG x1, LONG y1, LONG x2, LONG y2)
     return c.device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
 }
 
-inline HRESULT lock(Context& c, UINT offset, UINT size)
+// Lock of the triangle's buffer; `twice`: while a lock of all of it holds.
+inline HRESULT lock(Context& c, UINT offset, UINT size, bool twice = false)
 {
     IDirect3DVertexBuffer9* buffer = triangle(c);
     if (!buffer)
         return WRONG_OUTPUT;
     void* bytes = NULL;
+    HRESULT first = twice ? buffer->Lock(0, 0, &bytes, 0) : D3DERR_INVALIDCALL;
     HRESULT hr = buffer->Lock(offset, size, &bytes, 0);
     if (SUCCEEDED(hr))
+        buffer->Unlock();
+    if (SUCCEEDED(first))
         buffer->Unlock();
     buffer->Release();
     return hr;
@@ -196,18 +200,7 @@ const Case CASES[] = {
         [](Context& c) { return lock(c, 16, 0xFFFFFFFFu); }},
     {"lock of a buffer already locked", INVALID, OK, OK,
         "one lock at a time, so that an Unlock always ends the lock it follows",
-        [](Context& c) {
-            IDirect3DVertexBuffer9* buffer = triangle(c);
-            if (!buffer)
-                return WRONG_OUTPUT;
-            void* bytes = NULL;
-            buffer->Lock(0, 0, &bytes, 0);
-            HRESULT hr = buffer->Lock(0, 0, &bytes, 0);
-            buffer->Unlock();
-            buffer->Unlock();
-            buffer->Release();
-            return hr;
-        }},
+        [](Context& c) { return lock(c, 0, 0, true); }},
 
     // Clears: rectangles anywhere, and what there is to clear.
     {"clear of {1, 0, INT_MIN, 1}", OK, OK, OK, NULL,
