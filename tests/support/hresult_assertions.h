@@ -1,8 +1,7 @@
 // HRESULTs in test failures by name and number, "D3DERR_INVALIDCALL
-// (0x8876086C)", as Windows writes them, not as the signed decimal an
-// int32_t prints as. Compare with EXPECT_HR_EQ(actual, expected) and
-// ASSERT_HR_EQ; HResult wraps one where GoogleTest prints a value itself
-// (parameters, containers).
+// (0x8876086C)", as the program's own failure message names them, not as
+// the signed decimal an int32_t prints as: compare them with
+// EXPECT_HR_EQ(actual, expected) and ASSERT_HR_EQ.
 #pragma once
 
 #include <d3d9.h>
@@ -11,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 
 // The header's name of `hr`, or null for a result it does not name.
