@@ -18,11 +18,12 @@
 
 #include "d3d9_control.h"
 #include "device_limits.h"
-#include "device_misuse.h"
 #include "headless_control.h"
 #include "host_fixture.h"
+#include "hresult_assertions.h"
 #include "reset_to_process_start.h"
 #include "test_window.h"
+#include "windowed_parameters.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ struct Scene {
     {
         if (!direct3D)
             direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = misuse::windowed(window);
+        D3DPRESENT_PARAMETERS p = windowedParameters(window);
         if (!direct3D
             || direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)
@@ -183,17 +184,17 @@ struct Scene {
 
     void clear(D3DCOLOR colour)
     {
-        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1, 0), D3D_OK);
+        EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1, 0), D3D_OK);
     }
     void draw(UINT first, UINT count)
     {
-        EXPECT_EQ(device->BeginScene(), D3D_OK);
-        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, count), D3D_OK);
-        EXPECT_EQ(device->EndScene(), D3D_OK);
+        EXPECT_HR_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_HR_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, count), D3D_OK);
+        EXPECT_HR_EQ(device->EndScene(), D3D_OK);
     }
     void present(HWND to = nullptr)
     {
-        EXPECT_EQ(device->Present(nullptr, nullptr, to, nullptr), D3D_OK);
+        EXPECT_HR_EQ(device->Present(nullptr, nullptr, to, nullptr), D3D_OK);
         seen.push_back(headless::lastFrame().pixels);
     }
     void read() { seen.push_back(d3d9::backBufferPixels(device)); }
@@ -311,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 s.clear(CLEAR);
                 s.draw(0, 10);
                 D3DRECT rect{100, 100, 500, 300};
-                EXPECT_EQ(s.device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00FF00FF, 1, 0), D3D_OK);
+                EXPECT_HR_EQ(s.device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00FF00FF, 1, 0), D3D_OK);
                 s.draw(10, 10);
                 s.present();
             }},
@@ -359,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 d3d9::loseDevice(1, 1);
                 s.clear(CLEAR);
                 s.draw(0, 20);
-                EXPECT_EQ(s.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+                EXPECT_HR_EQ(
+                    s.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
                 s.draw(20, 20);  // not drawn by a lost device
                 s.read();
             }},
@@ -369,10 +371,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 s.draw(0, 20);
                 s.buffer->Release();
                 s.buffer = nullptr;
-                D3DPRESENT_PARAMETERS p = misuse::windowed(s.window);
-                p.BackBufferWidth = 640;
-                p.BackBufferHeight = 480;
-                EXPECT_EQ(s.device->Reset(&p), D3D_OK);
+                D3DPRESENT_PARAMETERS p = windowedParameters(s.window, 640, 480);
+                EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
                 s.read();
                 s.present();
             }}),
