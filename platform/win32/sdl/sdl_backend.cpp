@@ -118,11 +118,12 @@ public:
 
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
     {
-        // SDL's own failures leave the window as it was.
-        if (clientWidth <= 0 || clientHeight <= 0)
-            return true;
+        // SDL's own failures leave the window as it was. A minimised window
+        // is paced too, so that it does not spin through frames nobody sees.
         if (frame.waitForVerticalSync)
             pacer_.wait(window_);
+        if (clientWidth <= 0 || clientHeight <= 0)
+            return true;
         // Asked again each time: a resize replaces it.
         SDL_Surface* shown = SDL_GetWindowSurface(window_);
         if (!shown)
@@ -183,9 +184,13 @@ public:
 
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
     {
-        // SDL's own failures leave the window as it was; nothing here allocates.
-        if (clientWidth <= 0 || clientHeight <= 0)
+        // SDL's own failures leave the window as it was; nothing here
+        // allocates. The renderer's vertical sync paces only what it shows.
+        if (clientWidth <= 0 || clientHeight <= 0) {
+            if (frame.waitForVerticalSync)
+                pacer_.wait(window_);
             return true;
+        }
         if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
             if (texture_)
                 SDL_DestroyTexture(texture_);
@@ -220,6 +225,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool verticalSync_ = true;  // as the renderer is created
+    FramePacer pacer_;
 };
 
 bool textureAsked()
