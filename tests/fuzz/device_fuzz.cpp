@@ -118,7 +118,7 @@ public:
         wc.lpszClassName = "DeviceFuzz";
         check(RegisterClassExA(&wc) != 0, "RegisterClassExA");
         for (int step = 0; step < 64 && !in_.empty() && work_ < WORK_BUDGET; ++step)
-            call(in_.choose(29));
+            call(in_.choose(30));
         end();
     }
 
@@ -269,7 +269,8 @@ private:
         // The next call's nth allocation fails; mostly one of its first.
         case 23: failing_ = 1 + unsigned(in_.choose(in_.flag() ? 8 : 256)); return;
         case 24: return traceOnOrOff();
-        default: return d3dx(which - 25);
+        case 25: return registerClass();
+        default: return d3dx(which - 26);
         }
     }
 
@@ -293,6 +294,26 @@ private:
         windows_.push_back(made);
     }
 
+    // One of a few more classes: registered once, refused after.
+    void registerClass()
+    {
+        static const char* const names[] = {"DeviceFuzz", "DeviceFuzz1", "DeviceFuzz2"};
+        size_t pick = in_.choose(3);
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = names[pick];
+        ATOM atom = attempt(
+            "RegisterClassExA",
+            [&] {
+                SetLastError(0);
+                return RegisterClassExA(&wc);
+            },
+            [](ATOM atom) { return !atom && GetLastError() == ERROR_NOT_ENOUGH_MEMORY; }, nothing);
+        check((atom != 0) == !registered_[pick], "RegisterClassExA of a class not yet registered");
+        registered_[pick] = true;
+    }
+
     // The backend's events reach the window system on the next drain, the
     // sizes in them as they come (a user may drag a window to any size, a
     // backend report any).
@@ -312,20 +333,32 @@ private:
 
     static bool withinLimits(int extent) { return extent >= 0 && extent <= MAX_CLIENT_EXTENT; }
 
+    // The allocation chosen to fail is the nth of the whole drain, the
+    // backend's events and every message's translation and dispatch in it.
     void pumpMessages()
     {
+        unsigned n = std::exchange(failing_, 0);
+        if (n)
+            allocation::failNth(n);
         MSG msg;
-        for (int n = 0; n < 100; ++n) {
-            if (!attempt(
-                    "PeekMessageA", [&] { return PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); }))
-                break;
-            if (msg.message == WM_SIZE)
-                check(withinLimits(int(msg.lParam & 0xFFFF))
-                        && withinLimits(int((msg.lParam >> 16) & 0xFFFF)),
-                    "WM_SIZE carries a client area within the window system's limits");
-            attempt("TranslateMessage", [&] { return TranslateMessage(&msg); });
-            attempt("DispatchMessageA", [&] { return DispatchMessageA(&msg); });
+        try {
+            for (int drained = 0; drained < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+                 ++drained) {
+                if (msg.message == WM_SIZE)
+                    check(withinLimits(int(msg.lParam & 0xFFFF))
+                            && withinLimits(int((msg.lParam >> 16) & 0xFFFF)),
+                        "WM_SIZE carries a client area within the window system's limits");
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        } catch (const std::exception& e) {
+            allocation::stop();
+            std::fprintf(stderr, "device_fuzz: an exception left the drain: %s\n", e.what());
+            std::abort();
         }
+        if (n)
+            allocation::stop();
+        failedSinceTraceStart_ |= n && allocation::failed();
         // Whatever the backend reported, no window is larger than the
         // window system allows.
         for (HWND w : windows_) {
@@ -892,6 +925,7 @@ private:
     unsigned failing_ = 0;  // the allocation of the next call to fail, 0 for none
     bool failed_ = false;  // whether an allocation of the last call failed
     bool failedSinceTraceStart_ = false;
+    bool registered_[3] = {true, false, false};  // the classes registerClass() picks from
 };
 
 }  // namespace

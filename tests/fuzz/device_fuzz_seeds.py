@@ -13,14 +13,15 @@ device_fuzz.cpp; a change there calls for running this again."""
 import pathlib
 import struct
 
-# Program::call's choices, of 29.
-CALLS = 29
+# Program::call's choices, of 30.
+CALLS = 30
 CREATE_WINDOW, PUMP_MESSAGES, CREATE_DIRECT3D, CREATE_DEVICE = 0, 3, 4, 5
 RESET, PRESENT, CREATE_VERTEX_BUFFER, LOCK, UNLOCK, CLEAR = 6, 7, 8, 9, 10, 12
-BACKEND_EVENT, FAIL_NEXT_CALL, TRACE_ON_OR_OFF = 22, 23, 24
-RESIZE = 1  # of ScriptedEvent::Kind
+BACKEND_EVENT, FAIL_NEXT_CALL, TRACE_ON_OR_OFF, REGISTER_CLASS = 22, 23, 24, 25
+MESSAGE, RESIZE = 0, 1  # of ScriptedEvent::Kind
 
 INT_MAX = 0x7FFFFFFF
+WM_KEYDOWN, WM_MOUSEMOVE = 0x0100, 0x0200
 
 
 class Program:
@@ -36,14 +37,17 @@ class Program:
         assert 0 <= value < max(n, 1) and n <= 256
         if n > 1:
             self.byte(value)
+        return self
 
     def dword(self, value):
         self.byte(0x80)  # any value rather than a likely one
         self.tail.extend(struct.pack(">I", value & 0xFFFFFFFF))
+        return self
 
     def real(self, value):
         self.byte(0xC0)  # any bit pattern
         self.tail.extend(struct.pack(">f", value))
+        return self
 
     def call(self, which):
         self.choose(CALLS, which)
@@ -83,6 +87,16 @@ class Program:
         self.call(BACKEND_EVENT).choose(5, RESIZE)
         self.dword(width)
         self.dword(height)
+        return self
+
+    def register_class(self, which):
+        return self.call(REGISTER_CLASS).choose(3, which)
+
+    def backend_message(self, message, w_param, l_param=0):
+        self.call(BACKEND_EVENT).choose(5, MESSAGE)
+        self.dword(message)
+        self.dword(w_param)
+        self.dword(l_param)
         return self
 
     def pump(self):
@@ -150,6 +164,13 @@ def window_and_device(width=800, height=600, swap_effect=1, window=(808, 627)):
         width, height, swap_effect)
 
 
+def mouse_moves_then_a_key(moves):
+    program = Program().create_window(808, 627)
+    for _ in range(moves):
+        program.backend_message(WM_MOUSEMOVE, 0)
+    return program.backend_message(WM_KEYDOWN, ord("A"))
+
+
 SEEDS = {
     # The backend reports a client area of INT_MAX x INT_MAX.
     "seed-backend-client-int-max": Program().create_window(808, 627).resize(INT_MAX, INT_MAX).pump(),
@@ -190,8 +211,24 @@ SEEDS = {
     .fail_next_call(1)
     .present()
     .present(),
+    # A key the user presses after nine mouse moves, in a drain whose first
+    # allocation (a block of the queue for the key's message) or second (one
+    # ahead of it for the key's character) fails.
+    **{
+        f"seed-drain-of-a-key-allocation-{n}-failing": mouse_moves_then_a_key(9)
+        .fail_next_call(n)
+        .pump()
+        for n in (1, 2)
+    },
+    # A window whose native window cannot be had: its third allocation.
+    "seed-create-window-no-memory-for-the-native-window": Program()
+    .fail_next_call(3)
+    .create_window(808, 627)
+    .pump(),
     # Set-up with an allocation failing in each creation call, then Reset.
     "seed-creation-no-memory-then-reset": Program()
+    .fail_next_call(1)
+    .register_class(1)
     .fail_next_call(1)
     .create_window(808, 627)
     .fail_next_call(1)
