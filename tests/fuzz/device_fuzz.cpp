@@ -102,6 +102,11 @@ const size_t MAX_OBJECTS = 2;  // of each kind, to bound the memory an input can
 // minutes under the sanitizers.
 const double WORK_BUDGET = double(1u << 28);
 const double TRIANGLE_WORK = 4096;
+// A pixel a Present shows, stretched from a small back buffer, takes about
+// 100 ns under the sanitizers and the fuzzer's instrumentation, where the
+// budget allows about 4 ns a unit: counted as eight, one frame of the
+// largest client area ends the input.
+const double SHOWN_PIXEL_WORK = 8;
 
 class Program {
 public:
@@ -530,7 +535,7 @@ private:
         // A Present stretches its frame over the client area, whatever its size.
         RECT client = {};
         GetClientRect(override ? override : d->window, &client);
-        work_ += d->pixels + double(client.right) * client.bottom;
+        work_ += d->pixels + SHOWN_PIXEL_WORK * double(client.right) * client.bottom;
         unsigned shown = headless::presentedFrames();
         HRESULT hr = attempt(
             "Present",

@@ -203,14 +203,18 @@ SEEDS = {
     .lock(0, 16, bytes(range(32, 48)))
     .unlock(),
     # A resize to a size the stretch has no tables for, and a Present whose
-    # first allocation fails, with the trace on.
-    "seed-traced-resize-then-present-no-memory": window_and_device()
-    .trace_on_or_off()
-    .resize(1024, 768)
-    .pump()
-    .fail_next_call(1)
-    .present()
-    .present(),
+    # first allocation (its trace line, which is lost) or fourth (the
+    # stretch's) fails, with the trace on.
+    **{
+        f"seed-traced-resize-then-present-allocation-{n}-failing": window_and_device()
+        .trace_on_or_off()
+        .resize(1024, 768)
+        .pump()
+        .fail_next_call(n)
+        .present()
+        .present()
+        for n in (1, 4)
+    },
     # A key the user presses after nine mouse moves, in a drain whose first
     # allocation (a block of the queue for the key's message) or second (one
     # ahead of it for the key's character) fails.
