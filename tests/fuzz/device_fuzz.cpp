@@ -1,21 +1,32 @@
 // Any program of window, Direct3D 9 device, vertex-buffer and D3DX calls,
-// with any arguments in any order, decoded from the fuzzer's input. Each
-// result is checked against what the calls document (a refusal where the
-// arguments are wrong, outputs that hold what they say), every byte a lock
-// hands out is written, and when the input ends every reference the program
-// holds is released and no object may be left alive.
+// with any arguments in any order, decoded from the fuzzer's input, among
+// events the backend reports with any sizes, with the call trace on or off,
+// and with any allocation of any call made to fail. Each result is checked
+// against what the calls document (a refusal where the arguments are wrong,
+// outputs that hold what they say, E_OUTOFMEMORY or a null handle where an
+// allocation failed, and the same call working once the memory is there),
+// no exception may leave a call, every byte a lock hands out is written, and
+// when the input ends every reference the program holds is released and no
+// object may be left alive.
 #include <d3d9.h>
 #include <d3dx9.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "call_trace.h"
 #include "d3d9_control.h"
 #include "device_limits.h"
+#include "failing_allocator.h"
 #include "fuzz_input.h"
+#include "headless_control.h"
 #include "reset_to_process_start.h"
 
 namespace {
@@ -48,6 +59,7 @@ struct BufferRecord {
     unsigned id;
     UINT length;
     bool locked;
+    UINT lockedSpan;  // the bytes the lock handed out
     bool defaultPool;
     unsigned deviceId;  // the device it was made on
 };
@@ -79,6 +91,9 @@ bool sameParameters(const D3DPRESENT_PARAMETERS& a, const D3DPRESENT_PARAMETERS&
         && a.PresentationInterval == b.PresentationInterval;
 }
 
+// The largest client area the window system keeps, whatever a backend reports.
+const int MAX_CLIENT_EXTENT = 8192;
+
 const size_t MAX_OBJECTS = 2;  // of each kind, to bound the memory an input can take
 // The work an input may ask for, in pixels made, cleared, drawn or
 // presented, a triangle counted as 4096 pixels besides those it may cover: a
@@ -87,6 +102,11 @@ const size_t MAX_OBJECTS = 2;  // of each kind, to bound the memory an input can
 // minutes under the sanitizers.
 const double WORK_BUDGET = double(1u << 28);
 const double TRIANGLE_WORK = 4096;
+// A pixel a Present shows, stretched from a small back buffer, takes about
+// 100 ns under the sanitizers and the fuzzer's instrumentation, where the
+// budget allows about 4 ns a unit: counted as eight, one frame of the
+// largest client area ends the input.
+const double SHOWN_PIXEL_WORK = 8;
 
 class Program {
 public:
@@ -103,11 +123,60 @@ public:
         wc.lpszClassName = "DeviceFuzz";
         check(RegisterClassExA(&wc) != 0, "RegisterClassExA");
         for (int step = 0; step < 64 && !in_.empty() && work_ < WORK_BUDGET; ++step)
-            call(in_.choose(26));
+            call(in_.choose(30));
         end();
     }
 
 private:
+    // Makes one call of the stand-in, with the allocation the input chose
+    // failing (none unless it chose one), and says whether it failed.
+    template <typename Call> auto attempt(const char* name, Call call)
+    {
+        unsigned n = std::exchange(failing_, 0);
+        if (n)
+            allocation::failNth(n);
+        try {
+            auto result = call();
+            if (n)
+                allocation::stop();
+            failed_ = n && allocation::failed();
+            failedSinceTraceStart_ |= failed_;
+            return result;
+        } catch (const std::exception& e) {
+            allocation::stop();
+            std::fprintf(stderr, "device_fuzz: an exception left %s: %s\n", name, e.what());
+            std::abort();
+        }
+    }
+
+    // The same for a call that documents its answer to a lack of memory:
+    // it gives that answer only where an allocation failed, leaves things as
+    // they were (`unchanged`), and the same call with the memory it wanted
+    // then answers as if nothing had failed. The answer given is the second.
+    template <typename Call, typename OutOfMemory, typename Unchanged>
+    auto attempt(const char* name, Call call, OutOfMemory outOfMemory, Unchanged unchanged)
+    {
+        auto result = attempt(name, call);
+        if (!outOfMemory(result))
+            return result;
+        if (!failed_) {
+            std::fprintf(
+                stderr, "device_fuzz: %s answered a lack of memory with memory to spare\n", name);
+            std::abort();
+        }
+        if (!unchanged()) {
+            std::fprintf(stderr, "device_fuzz: %s changed what it answered out of memory\n", name);
+            std::abort();
+        }
+        result = attempt(name, call);
+        if (outOfMemory(result)) {
+            std::fprintf(stderr, "device_fuzz: %s failed again with memory to spare\n", name);
+            std::abort();
+        }
+        return result;
+    }
+    static bool nothing() { return true; }
+
     HWND window()
     {
         size_t pick = in_.choose(windows_.size() + 2);
@@ -158,10 +227,17 @@ private:
         switch (which) {
         case 0: return createWindow();
         case 1:
-            if (!windows_.empty())
-                DestroyWindow(windows_[in_.choose(windows_.size())]);
+            if (!windows_.empty()) {
+                HWND w = windows_[in_.choose(windows_.size())];
+                attempt("DestroyWindow", [&] { return DestroyWindow(w); });
+            }
             return;
-        case 2: ShowWindow(window(), in_.integer({SW_SHOWNORMAL, SW_MINIMIZE, SW_HIDE})); return;
+        case 2: {
+            HWND w = window();
+            int show = in_.integer({SW_SHOWNORMAL, SW_MINIMIZE, SW_HIDE});
+            attempt("ShowWindow", [&] { return ShowWindow(w, show); });
+            return;
+        }
         case 3: return pumpMessages();
         case 4: return createDirect3D();
         case 5: return createDevice();
@@ -176,21 +252,30 @@ private:
         case 14: return renderState();
         case 15: return drawPrimitive();
         case 16:
-            if (DeviceRecord* d = device())
-                check(d->object->SetFVF(in_.dword({0x42, 0, 0x2, 0x40})) == D3D_OK, "SetFVF");
+            if (DeviceRecord* d = device()) {
+                DWORD fvf = in_.dword({0x42, 0, 0x2, 0x40});
+                HRESULT hr = attempt("SetFVF", [&] { return d->object->SetFVF(fvf); });
+                check(hr == D3D_OK, "SetFVF", hr);
+            }
             return;
         case 17: return setStreamSource();
         case 18: return addRefOrRelease();
         case 19:
             if (DeviceRecord* d = device()) {
-                HRESULT hr = d->object->TestCooperativeLevel();
+                HRESULT hr = attempt(
+                    "TestCooperativeLevel", [&] { return d->object->TestCooperativeLevel(); });
                 check(oneOf(hr, {D3D_OK, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET}),
                     "TestCooperativeLevel's result", hr);
             }
             return;
         case 20: d3d9::loseDevice(in_.dword({1, 2, 3}), in_.dword({0, 1, 2})); return;
         case 21: return drawBuffer();
-        default: return d3dx(which - 22);
+        case 22: return backendEvent();
+        // The next call's nth allocation fails; mostly one of its first.
+        case 23: failing_ = 1 + unsigned(in_.choose(in_.flag() ? 8 : 256)); return;
+        case 24: return traceOnOrOff();
+        case 25: return registerClass();
+        default: return d3dx(which - 26);
         }
     }
 
@@ -200,20 +285,108 @@ private:
             return;
         int x = in_.integer({0, 100}), y = in_.integer({0, 100});
         int w = in_.integer({808, 0, 1, 200}), h = in_.integer({627, 0, 1, 200});
-        HWND made = CreateWindowExA(in_.dword({0}), "DeviceFuzz", "fuzz",
-            in_.dword({WS_OVERLAPPEDWINDOW}), x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+        DWORD exStyle = in_.dword({0}), style = in_.dword({WS_OVERLAPPEDWINDOW});
+        HWND made = attempt(
+            "CreateWindowExA",
+            [&] {
+                SetLastError(0);
+                return CreateWindowExA(exStyle, "DeviceFuzz", "fuzz", style, x, y, w, h, nullptr,
+                    nullptr, nullptr, nullptr);
+            },
+            [](HWND made) { return !made && GetLastError() == ERROR_NOT_ENOUGH_MEMORY; }, nothing);
         check(made != nullptr, "CreateWindowExA of a registered class");
-        ShowWindow(made, SW_SHOWNORMAL);
+        attempt("ShowWindow", [&] { return ShowWindow(made, SW_SHOWNORMAL); });
         windows_.push_back(made);
     }
 
+    // One of a few more classes: registered once, refused after.
+    void registerClass()
+    {
+        static const char* const names[] = {"DeviceFuzz", "DeviceFuzz1", "DeviceFuzz2"};
+        size_t pick = in_.choose(3);
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = names[pick];
+        ATOM atom = attempt(
+            "RegisterClassExA",
+            [&] {
+                SetLastError(0);
+                return RegisterClassExA(&wc);
+            },
+            [](ATOM atom) { return !atom && GetLastError() == ERROR_NOT_ENOUGH_MEMORY; }, nothing);
+        check((atom != 0) == !registered_[pick], "RegisterClassExA of a class not yet registered");
+        registered_[pick] = true;
+    }
+
+    // The backend's events reach the window system on the next drain, the
+    // sizes in them as they come (a user may drag a window to any size, a
+    // backend report any).
+    void backendEvent()
+    {
+        headless::ScriptedEvent e{headless::ScriptedEvent::Kind(in_.choose(5))};
+        if (e.kind == headless::ScriptedEvent::Message) {
+            e.message = in_.dword({WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_CLOSE});
+            e.wParam = in_.dword({VK_ESCAPE, VK_F4, 'A'});
+            e.lParam = LPARAM(in_.integer());
+        } else if (e.kind == headless::ScriptedEvent::Resize) {
+            e.width = in_.integer({800, INT_MAX, 16384, 8192, 8193, 1, INT_MAX - 8, 0x80000000});
+            e.height = in_.integer({600, INT_MAX, 16384, 8192, 8193, 1, 0x80000000, 0xFFFFFFFF});
+        }
+        headless::beforeFrame(0, e);
+    }
+
+    static bool withinLimits(int extent) { return extent >= 0 && extent <= MAX_CLIENT_EXTENT; }
+
+    // The allocation chosen to fail is the nth of the whole drain, the
+    // backend's events and every message's translation and dispatch in it.
     void pumpMessages()
     {
+        unsigned n = std::exchange(failing_, 0);
+        if (n)
+            allocation::failNth(n);
         MSG msg;
-        for (int n = 0; n < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+        try {
+            for (int drained = 0; drained < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+                 ++drained) {
+                if (msg.message == WM_SIZE)
+                    check(withinLimits(int(msg.lParam & 0xFFFF))
+                            && withinLimits(int((msg.lParam >> 16) & 0xFFFF)),
+                        "WM_SIZE carries a client area within the window system's limits");
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        } catch (const std::exception& e) {
+            allocation::stop();
+            std::fprintf(stderr, "device_fuzz: an exception left the drain: %s\n", e.what());
+            std::abort();
         }
+        if (n)
+            allocation::stop();
+        failedSinceTraceStart_ |= n && allocation::failed();
+        // Whatever the backend reported, no window is larger than the
+        // window system allows.
+        for (HWND w : windows_) {
+            RECT client;
+            if (GetClientRect(w, &client))
+                check(client.left == 0 && client.top == 0 && withinLimits(client.right)
+                        && withinLimits(client.bottom),
+                    "GetClientRect answers within the window system's limits");
+        }
+    }
+
+    // The trace on, or off; while it is on, it loses a line only where an
+    // allocation failed, never otherwise.
+    void traceOnOrOff()
+    {
+        if (!trace::recording) {
+            trace::start();
+            failedSinceTraceStart_ = false;
+            return;
+        }
+        trace::stop();
+        check(trace::complete() || failedSinceTraceStart_,
+            "the trace loses a line only to a failed allocation");
     }
 
     void createDirect3D()
@@ -221,7 +394,9 @@ private:
         if (direct3Ds_.size() >= MAX_OBJECTS)
             return;
         UINT version = in_.dword({D3D_SDK_VERSION});
-        IDirect3D9* made = Direct3DCreate9(version);
+        IDirect3D9* made = attempt(
+            "Direct3DCreate9", [&] { return Direct3DCreate9(version); },
+            [&](IDirect3D9* made) { return !made && version == D3D_SDK_VERSION; }, nothing);
         check((made != nullptr) == (version == D3D_SDK_VERSION), "Direct3DCreate9 of the version");
         if (made)
             direct3Ds_.push_back({made, 1});
@@ -271,8 +446,14 @@ private:
         D3DPRESENT_PARAMETERS asked = parameters(), after = asked;
         bool nullParameters = in_.byte() == 0, nullResult = in_.byte() == 0;
         IDirect3DDevice9* made = reinterpret_cast<IDirect3DDevice9*>(8);
-        HRESULT hr = d3d->CreateDevice(adapter, type, focus, flags,
-            nullParameters ? nullptr : &after, nullResult ? nullptr : &made);
+        HRESULT hr = attempt(
+            "CreateDevice",
+            [&] {
+                return d3d->CreateDevice(adapter, type, focus, flags,
+                    nullParameters ? nullptr : &after, nullResult ? nullptr : &made);
+            },
+            [](HRESULT hr) { return hr == E_OUTOFMEMORY; },
+            [&] { return sameParameters(asked, after) && made == nullptr; });
         if (nullParameters || nullResult) {
             check(hr == D3DERR_INVALIDCALL, "CreateDevice without parameters or result", hr);
             if (!nullResult)
@@ -294,11 +475,15 @@ private:
         if (!d)
             return;
         if (in_.byte() == 0) {
-            check(d->object->Reset(nullptr) == D3DERR_INVALIDCALL, "Reset without parameters");
+            HRESULT hr = attempt("Reset", [&] { return d->object->Reset(nullptr); });
+            check(hr == D3DERR_INVALIDCALL, "Reset without parameters", hr);
             return;
         }
         D3DPRESENT_PARAMETERS asked = parameters(), after = asked;
-        HRESULT hr = d->object->Reset(&after);
+        HRESULT hr = attempt(
+            "Reset", [&] { return d->object->Reset(&after); },
+            [](HRESULT hr) { return hr == E_OUTOFMEMORY; },
+            [&] { return sameParameters(asked, after); });
         check(oneOf(hr,
                   {D3D_OK, D3DERR_INVALIDCALL, D3DERR_NOTAVAILABLE, D3DERR_OUTOFVIDEOMEMORY,
                       E_OUTOFMEMORY, D3DERR_DEVICELOST}),
@@ -346,8 +531,19 @@ private:
             return;
         RECT rect = {in_.integer(), in_.integer(), in_.integer(), in_.integer()};
         bool withRect = in_.byte() == 0;
-        work_ += d->pixels;
-        HRESULT hr = d->object->Present(withRect ? &rect : nullptr, nullptr, window(), nullptr);
+        HWND override = window();
+        // A Present stretches its frame over the client area, whatever its size.
+        RECT client = {};
+        GetClientRect(override ? override : d->window, &client);
+        work_ += d->pixels + SHOWN_PIXEL_WORK * double(client.right) * client.bottom;
+        unsigned shown = headless::presentedFrames();
+        HRESULT hr = attempt(
+            "Present",
+            [&] {
+                return d->object->Present(withRect ? &rect : nullptr, nullptr, override, nullptr);
+            },
+            [](HRESULT hr) { return hr == E_OUTOFMEMORY; },
+            [&] { return headless::presentedFrames() == shown; });
         check(oneOf(hr, {D3D_OK, D3DERR_DEVICELOST, D3DERR_INVALIDCALL, E_NOTIMPL}),
             "Present's result", hr);
     }
@@ -364,8 +560,13 @@ private:
         D3DPOOL pool = D3DPOOL(in_.dword({1, 0, 2, 3}));
         bool nullResult = in_.byte() == 0;
         IDirect3DVertexBuffer9* made = reinterpret_cast<IDirect3DVertexBuffer9*>(8);
-        HRESULT hr = d->object->CreateVertexBuffer(
-            length, usage, fvf, pool, nullResult ? nullptr : &made, nullptr);
+        HRESULT hr = attempt(
+            "CreateVertexBuffer",
+            [&] {
+                return d->object->CreateVertexBuffer(
+                    length, usage, fvf, pool, nullResult ? nullptr : &made, nullptr);
+            },
+            [](HRESULT hr) { return hr == E_OUTOFMEMORY; }, [&] { return made == nullptr; });
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL, D3DERR_OUTOFVIDEOMEMORY, E_OUTOFMEMORY}),
             "CreateVertexBuffer's result", hr);
         if (nullResult || length == 0 || length > d3d9::MAX_VERTEX_BUFFER_LENGTH)
@@ -376,7 +577,8 @@ private:
             "a buffer exactly when CreateVertexBuffer succeeds", hr);
         work_ += length / 4.0;
         if (made)
-            buffers_.push_back({made, 1, ++serial_, length, false, pool == D3DPOOL_DEFAULT, d->id});
+            buffers_.push_back(
+                {made, 1, ++serial_, length, false, 0, pool == D3DPOOL_DEFAULT, d->id});
     }
 
     void lock()
@@ -389,7 +591,8 @@ private:
         DWORD flags = in_.dword({0, D3DLOCK_READONLY});
         bool nullResult = in_.byte() == 0;
         void* data = reinterpret_cast<void*>(8);
-        HRESULT hr = b->object->Lock(offset, size, nullResult ? nullptr : &data, flags);
+        HRESULT hr = attempt("Lock",
+            [&] { return b->object->Lock(offset, size, nullResult ? nullptr : &data, flags); });
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "Lock's result", hr);
         bool outside = offset > b->length || (size && uint64_t(offset) + size > b->length);
         if (nullResult || b->locked || outside) {
@@ -401,6 +604,7 @@ private:
         b->locked = true;
         // Every byte handed out is the caller's to write.
         UINT span = size ? size : b->length - offset;
+        b->lockedSpan = span;
         work_ += span / 4.0;
         std::vector<uint8_t> content = in_.bytes(span);
         if (content.empty())
@@ -421,9 +625,27 @@ private:
         BufferRecord* b = buffer();
         if (!b)
             return;
-        HRESULT hr = b->object->Unlock();
+        HRESULT hr = attempt("Unlock", [&] { return b->object->Unlock(); });
         check(hr == D3D_OK, "Unlock, locked or not", hr);
+        UINT span = b->locked ? b->lockedSpan : 0;
         b->locked = false;
+        if (!trace::recording)
+            return;
+        // Its line holds the bytes the lock covered, two digits each, and no
+        // more; the record starts again after it.
+        work_ += span / 2.0;
+        std::vector<std::string> lines = trace::stop();
+        if (trace::complete() && !lines.empty()) {
+            const std::string& line = lines.back();
+            size_t at = line.find(" bytes=");
+            size_t digits = at == std::string::npos ? 0 : line.size() - at - 7;
+            check(line.find(".Unlock()") != std::string::npos && digits == 2 * size_t(span),
+                "an Unlock's trace holds the bytes its lock covered");
+        } else {
+            check(failedSinceTraceStart_, "the trace loses a line only to a failed allocation");
+        }
+        trace::start();
+        failedSinceTraceStart_ = false;
     }
 
     void scene()
@@ -432,12 +654,12 @@ private:
         if (!d)
             return;
         if (in_.flag()) {
-            HRESULT hr = d->object->BeginScene();
+            HRESULT hr = attempt("BeginScene", [&] { return d->object->BeginScene(); });
             check(hr == (d->inScene ? D3DERR_INVALIDCALL : D3D_OK),
                 "BeginScene answers by the scene", hr);
             d->inScene = true;
         } else {
-            HRESULT hr = d->object->EndScene();
+            HRESULT hr = attempt("EndScene", [&] { return d->object->EndScene(); });
             check(hr == (d->inScene ? D3D_OK : D3DERR_INVALIDCALL), "EndScene answers by the scene",
                 hr);
             d->inScene = false;
@@ -457,8 +679,13 @@ private:
         DWORD count = nullRects ? in_.dword({0, 1}) : DWORD(rects.size());
         DWORD flags = in_.dword({D3DCLEAR_TARGET, D3DCLEAR_ZBUFFER, D3DCLEAR_STENCIL, 0});
         work_ += d->pixels * double(rects.size() + 1);
-        HRESULT hr = d->object->Clear(
-            count, nullRects ? nullptr : rects.data(), flags, in_.dword(), in_.real(), in_.dword());
+        D3DCOLOR colour = in_.dword();
+        float z = in_.real();
+        DWORD stencil = in_.dword();
+        HRESULT hr = attempt("Clear", [&] {
+            return d->object->Clear(
+                count, nullRects ? nullptr : rects.data(), flags, colour, z, stencil);
+        });
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "Clear's result", hr);
         if (nullRects && count)
             check(hr == D3DERR_INVALIDCALL, "Clear of rectangles counted but not given", hr);
@@ -472,7 +699,8 @@ private:
         D3DTRANSFORMSTATETYPE state = D3DTRANSFORMSTATETYPE(in_.dword({256, 2, 3, 257}));
         D3DMATRIX m = matrix();
         bool nullMatrix = in_.byte() == 0;
-        HRESULT hr = d->object->SetTransform(state, nullMatrix ? nullptr : &m);
+        HRESULT hr = attempt("SetTransform",
+            [&] { return d->object->SetTransform(state, nullMatrix ? nullptr : &m); });
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "SetTransform's result", hr);
         if (nullMatrix)
             check(hr == D3DERR_INVALIDCALL, "SetTransform without a matrix", hr);
@@ -485,7 +713,8 @@ private:
             return;
         D3DRENDERSTATETYPE state = D3DRENDERSTATETYPE(in_.dword({7, 8, 9, 22, 137, 27}));
         DWORD value = in_.dword({0, 1, 2, 3});
-        HRESULT hr = d->object->SetRenderState(state, value);
+        HRESULT hr
+            = attempt("SetRenderState", [&] { return d->object->SetRenderState(state, value); });
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "SetRenderState's result", hr);
         if (state == D3DRS_FILLMODE && value != D3DFILL_SOLID)
             check(hr == D3DERR_INVALIDCALL, "SetRenderState of a fill mode not drawn", hr);
@@ -518,7 +747,8 @@ private:
                 return;
             work_ += work;
         }
-        HRESULT hr = d->object->DrawPrimitive(type, start, count);
+        HRESULT hr = attempt(
+            "DrawPrimitive", [&] { return d->object->DrawPrimitive(type, start, count); });
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL, E_NOTIMPL}), "DrawPrimitive's result", hr);
         if (refused)
             check(hr == D3DERR_INVALIDCALL,
@@ -550,7 +780,8 @@ private:
         UINT most = UINT(std::clamp(affordable, 1.0, double(std::max(triangles, 1u))));
         UINT count = 1 + UINT(in_.choose(most));
         work_ += (d->pixels + TRIANGLE_WORK) * count;
-        HRESULT hr = d->object->DrawPrimitive(D3DPT_TRIANGLELIST, 0, count);
+        HRESULT hr = attempt("DrawPrimitive",
+            [&] { return d->object->DrawPrimitive(D3DPT_TRIANGLELIST, 0, count); });
         check(hr == (triangles ? D3D_OK : D3DERR_INVALIDCALL),
             "a draw within its buffer is drawn, one beyond it refused", hr);
         if (in_.flag()) {
@@ -569,7 +800,9 @@ private:
         UINT offset = in_.dword({0, 16});
         UINT stride = in_.dword(
             {16, 12, 0, d3d9::MAX_STREAM_STRIDE, d3d9::MAX_STREAM_STRIDE + 1, 0x80000000});
-        HRESULT hr = d->object->SetStreamSource(stream, b ? b->object : nullptr, offset, stride);
+        HRESULT hr = attempt("SetStreamSource", [&] {
+            return d->object->SetStreamSource(stream, b ? b->object : nullptr, offset, stride);
+        });
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL}), "SetStreamSource's result", hr);
         if (stride > d3d9::MAX_STREAM_STRIDE)
             check(hr == D3DERR_INVALIDCALL, "SetStreamSource of a stride no device takes", hr);
@@ -589,12 +822,12 @@ private:
         size_t i = in_.choose(records.size());
         Record& r = records[i];
         if (in_.flag()) {
-            ULONG count = r.object->AddRef();
+            ULONG count = attempt("AddRef", [&] { return r.object->AddRef(); });
             check(count > r.references, "AddRef's count");
             ++r.references;
             return;
         }
-        ULONG count = r.object->Release();
+        ULONG count = attempt("Release", [&] { return r.object->Release(); });
         check(count >= r.references - 1, "Release's count");
         if (--r.references == 0)
             forget(records, i);
@@ -681,6 +914,8 @@ private:
             for (; h.references; --h.references)
                 h.object->Release();
         check(d3d9::liveObjectCount() == 0, "an object outlived every reference the program held");
+        if (trace::recording)
+            traceOnOrOff();
         for (HWND w : windows_)
             DestroyWindow(w);
     }
@@ -692,6 +927,10 @@ private:
     std::vector<BufferRecord> buffers_;
     unsigned serial_ = 0;
     double work_ = 0;
+    unsigned failing_ = 0;  // the allocation of the next call to fail, 0 for none
+    bool failed_ = false;  // whether an allocation of the last call failed
+    bool failedSinceTraceStart_ = false;
+    bool registered_[3] = {true, false, false};  // the classes registerClass() picks from
 };
 
 }  // namespace
