@@ -18,6 +18,7 @@ scripts/install-deps.sh build native tests fuzz
 . scripts/build-lock.sh
 locked_build fuzz -DQUORVELL_FUZZ_SECONDS="$seconds"
 
+mkdir -p build/fuzz
 log=build/fuzz/fuzz.log
 ctest_pid=
 

@@ -111,10 +111,13 @@ case "$mode" in
     scripts/install-deps.sh build windows
     locked_build windows
     . scripts/dxvk-prefix.sh
+    if [ ! -d build/dxvk/prefix/drive_c/windows/system32 ]; then
+      echo "run: making a Wine prefix of its own for DXVK in build/dxvk/prefix (first run only)" >&2
+    fi
     with_lock dxvk-prefix dxvk_prefix build/dxvk/prefix build/dxvk/log
     status=0
     WINEDEBUG=-all wine build/windows/app/quorvell.exe 2> >(without_dxvk_log) || status=$?
-    wait $! || true
+    wait  # for the filter to pass on the last of it
     # A run that DXVK did not draw is a failed run, whatever its exit code.
     dxvk_drew quorvell.exe || { [ "$status" -ne 0 ] || status=1; }
     if [ "$status" -ne 0 ]; then
