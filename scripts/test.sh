@@ -73,29 +73,32 @@ stage_pid=
 # (the tests' X servers and Wine programs have process groups of their own).
 end_stage() {
   [ -n "$stage_pid" ] || return 0
-  local signal pids
-  for signal in TERM TERM TERM KILL; do
-    pids=$(ps -eo pid=,sid= | awk -v sid="$stage_pid" '$2 == sid { print $1 }')
-    [ -n "$pids" ] || break
-    # shellcheck disable=SC2086
-    kill -"$signal" $pids 2>/dev/null || true
-    sleep 1
+  local pids tries
+  stage_processes() { ps -eo pid=,sid= | awk -v sid="$stage_pid" '$2 == sid { print $1 }'; }
+  pids=$(stage_processes)
+  # shellcheck disable=SC2086
+  [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
+  for tries in $(seq 30); do
+    pids=$(stage_processes)
+    [ -n "$pids" ] || return 0
+    sleep 0.1
   done
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null || true
 }
 
 interrupted() {
   trap '' INT TERM
   echo >&2
-  echo "test: interrupted; ending the running stage" >&2
+  echo "test: interrupted; ending the ${running:-} stage" >&2
   end_stage
-  # A wineserver leaves its session; the tests' scratch folders name the
-  # prefixes whose servers are still there.
+  # A Wine program and its wineserver have sessions of their own; the tests'
+  # scratch folders name the prefixes whose servers are still there.
   local tree
   for tree in build/host build/asan; do
     [ -d "$tree/scratch" ] || continue
     cmake -DSCRATCH="$PWD/$tree/scratch" -P tests/clear_scratch.cmake >/dev/null 2>&1 || true
   done
-  echo "test: interrupted" >&2
   exit 130
 }
 trap interrupted INT TERM
@@ -107,6 +110,7 @@ run_stage() {
   shift 3
   echo
   echo "[$k/${#stages[@]}] $name: $what"
+  running=$name
   setsid -w bash -c '"$@" 2>&1 | tee "$0"; exit "${PIPESTATUS[0]}"' "$logs/$name.log" "$@" &
   stage_pid=$!
   wait "$stage_pid" || status=$?

@@ -300,7 +300,9 @@ TEST(TestInterrupted, EndsTheWholeRunAtOnceWithNothingLeftRunning)
     ASSERT_TRUE(code) << "still running 20 s after Ctrl-C";
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s);
     EXPECT_EQ(*code, 130);
-    EXPECT_NE(tree.err().find("\ntest: interrupted\n"), std::string::npos) << tree.err();
+    EXPECT_TRUE(
+        std::regex_search(tree.err(), std::regex("\ntest: interrupted; ending the host stage\n")))
+        << tree.err();
     EXPECT_EQ(tree.out().find("[4/4]"), std::string::npos) << "went on to the next stage";
     EXPECT_FALSE(alive(hung)) << "process " << hung << " of the stage is still running";
     if (alive(hung))
