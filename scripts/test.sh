@@ -24,7 +24,7 @@ A ctest selection narrows stages 2 and 3 and skips the fuzz stage:
   -L, --label-regex <regex>      tests with a label that matches (host, windows,
                                  crosscheck, scripts, long)
   -LE, --label-exclude <regex>   leave out tests with a label that matches
-  -U, --union                    tests that -R or -L select, not both
+  -U, --union                    tests that -I or -R selects, not only both
   -I, --tests-information <spec> tests by number: start,end,stride,list
   -FA, -FS, -FC <regex>          leave out fixtures' set-up and clean-up
 for example: scripts/test.sh -LE long   (a quick loop, about a minute of tests)
