@@ -1,10 +1,12 @@
-// Frame cost on the stand-in, headless, beside the floor of the same work
-// timed the same way in the same run: filling the 800 x 600 back buffer once
-// and writing the window's client area once. The headline row is the
+// Frame cost on the stand-in, headless, beside two floors timed the same way
+// in the same run: the work of an eager device (filling the 800 x 600 back
+// buffer once and writing the window's client area once), and the physical
+// one, writing what the window shows once. The headline row is the
 // program's own window (800 x 600 outer, so every frame is stretched).
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "call_trace.h"
+#include "d3d9_control.h"
 #include "headless_control.h"
 #include "renderer.h"
 #include "reset_to_process_start.h"
@@ -99,9 +102,11 @@ private:
 // sees it between set-up and teardown; resized once to `client` if given.
 class HeadlessRenderer {
 public:
-    HeadlessRenderer(int outerWidth, int outerHeight, int clientWidth = 0, int clientHeight = 0)
+    HeadlessRenderer(int outerWidth, int outerHeight, int clientWidth = 0, int clientHeight = 0,
+        bool keepFrames = true)
     {
         resetToProcessStart();
+        d3d9::keepFrames(keepFrames);
         window_ = createTestWindow("Bench", outerWidth, outerHeight);
         ok_ = window_ && setupRenderer(window_);
         if (clientWidth > 0) {
@@ -132,7 +137,22 @@ private:
     bool ok_;
 };
 
-// Frames back to back, then the floor for as many frames; `fillRatio` adds
+// Seconds per frame of one fill of `pixels` pixels, over `frames` frames:
+// nothing shows a frame for less than one write of what it shows.
+double oneWrite(size_t pixels, benchmark::IterationCount frames)
+{
+    std::vector<uint32_t> shown(pixels);
+    auto start = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < frames; ++i) {
+        std::memset(shown.data(), 0, shown.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(shown.data());
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+        / double(frames);
+}
+
+// Frames back to back, then the floors for as many frames; `fillRatio` adds
 // the ratio to one fill of the back buffer alone.
 void drawFrames(benchmark::State& state, HeadlessRenderer& renderer, bool traced, bool fillRatio)
 {
@@ -163,6 +183,12 @@ void drawFrames(benchmark::State& state, HeadlessRenderer& renderer, bool traced
     state.SetItemsProcessed(state.iterations());
     state.counters["floor_us"] = floor * 1e6;
     state.counters["floor_ratio"] = drawn / floor;
+    // What the window shows: the client area, or the back buffer itself
+    // where the present hands it over whole.
+    double write
+        = oneWrite(std::max(clientPixels, fillRatio ? BACK_BUFFER_PIXELS : 0), state.iterations());
+    state.counters["write_us"] = write * 1e6;
+    state.counters["write_ratio"] = drawn / write;
     if (fillRatio) {
         double fill = FrameFloor(0).time(state.iterations());
         state.counters["fill_us"] = fill * 1e6;
@@ -180,6 +206,15 @@ void BM_ProgramWindow(benchmark::State& state)
     drawFrames(state, renderer, false, false);
 }
 BENCHMARK(BM_ProgramWindow);
+
+// The same with every triangle drawn into the back buffer as it comes: the
+// device as it was before frames were kept, for comparison in one run.
+void BM_ProgramWindowDrawnAtOnce(benchmark::State& state)
+{
+    HeadlessRenderer renderer(PROGRAM_WIDTH, PROGRAM_HEIGHT, 0, 0, false);
+    drawFrames(state, renderer, false, false);
+}
+BENCHMARK(BM_ProgramWindowDrawnAtOnce);
 
 // The program's window resized to the given client area.
 void BM_ProgramWindowResized(benchmark::State& state)

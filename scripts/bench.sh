@@ -5,7 +5,8 @@
 # renderer on Wine's Direct3D 9 (llvmpipe, all its threads) and on DXVK's
 # (lavapipe, all its threads) beside the stand-in's on one core, for the
 # program's window and the unstretched one, and the stand-in's native SDL
-# window without vertical sync.
+# window both ways it shows a frame, back to back and paced, with the CPU
+# time the program and the X server spend per frame.
 #   scripts/bench.sh [frames]     frames for the frame-rate comparison (default 2000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,10 +75,32 @@ if dxvk_prefix "$session/dxvk-prefix" "$session/dxvk-log" >&2; then
   done
 fi
 dxvk_drew=$(DXVK_LOG_PATH="$session/dxvk-log" dxvk_drew frame_rate.exe)
-# The native SDL window of the program's size on this display, presenting
-# without waiting for the retrace; the stand-in draws on one thread, the
-# GL stretch runs on llvmpipe's.
-native_fps=$(fps "$(build/bench/bench/frame_rate/frame_rate_native "$frames" 800 600 immediate)") || true
+# The native SDL window of the program's size on this display, both ways it
+# shows a frame (its own pixels, and the GL texture it can fall back to),
+# presenting back to back and paced to the display. Beside each: the CPU
+# time the program and the X server spent per frame.
+ticks=$(getconf CLK_TCK)
+server_ticks() { awk '{ print $14 + $15 }' "/proc/$xvfb/stat"; }
+# Prints "fps program_ms server_ms" for one run of frame_rate_native.
+native_run() {
+  local present=$1 frames=$2; shift 2
+  local before after out
+  before=$(server_ticks)
+  out=$( (QUORVELL_SDL_PRESENT=$present build/bench/bench/frame_rate/frame_rate_native "$frames" 800 600 "$@"; times) 2>&1)
+  after=$(server_ticks)
+  local rate cpu
+  rate=$(fps "$out")
+  # times: the shell's own line, then its children's user and system time.
+  cpu=$(tail -1 <<<"$out" | awk '{ gsub(/[ms]/, " "); print ($1 * 60 + $2) + ($3 * 60 + $4) }')
+  [ -n "$rate" ] || return 1
+  awk -v r="$rate" -v c="$cpu" -v n="$frames" -v s=$((after - before)) -v t="$ticks" \
+    'BEGIN { printf "%s %.3f %.3f\n", r, c * 1000 / (n + 20), s * 1000 / t / n }'
+}
+declare -A native
+for present in surface texture; do
+  native[$present immediate]=$(native_run "$present" "$frames" immediate) || true
+  native[$present paced]=$(native_run "$present" 120) || true
+done
 
 for size in "${windows[@]}"; do
   if [ -z "${wine_fps[$size]}" ] || [ -z "${dxvk_fps[$size]:-}" ] || [ -z "${host_fps[$size]}" ]; then
@@ -85,10 +108,12 @@ for size in "${windows[@]}"; do
     exit 1
   fi
 done
-if [ -z "$native_fps" ]; then
-  echo "bench: the native window's frame-rate run printed no figure" >&2
-  exit 1
-fi
+for key in "surface immediate" "surface paced" "texture immediate" "texture paced"; do
+  if [ -z "${native[$key]:-}" ]; then
+    echo "bench: the native window's run ($key) printed no figure" >&2
+    exit 1
+  fi
+done
 
 echo
 echo "== Frames per second, $frames frames drawn back to back ($dxvk_drew)"
@@ -101,4 +126,16 @@ for size in "${windows[@]}"; do
   printf '%-26s %-44s %10s\n' "" "stand-in, headless, one core" "${host_fps[$size]}"
   printf '%-26s %-44s %10s\n' "" "stand-in / Wine" "$(ratio "${host_fps[$size]}" "${wine_fps[$size]}")"
 done
-printf '%-26s %-44s %10s\n' "800 x 600, the program's" "stand-in, SDL window on Xvfb, no vsync" "$native_fps"
+
+echo
+echo "== The native SDL window on Xvfb, 800 x 600 (the program's), CPU time per frame"
+printf '%-44s %10s %12s %12s\n' "presentation" "fps" "program ms" "X server ms"
+for key in "surface immediate" "surface paced" "texture immediate" "texture paced"; do
+  read -r rate program server <<<"${native[$key]}"
+  case $key in
+    surface*) name="window's own pixels" ;;
+    texture*) name="GL texture (QUORVELL_SDL_PRESENT=texture)" ;;
+  esac
+  [ "${key#* }" = immediate ] && name="$name, immediate" || name="$name, paced"
+  printf '%-44s %10s %12s %12s\n' "$name" "$rate" "$program" "$server"
+done

@@ -52,6 +52,7 @@ void FrameComposer::compose(
         }
         previous = source;
         int64_t lo = INT_MAX, hi = -1;
+        size_t spans = 0;
         for (size_t i = 0; i < kept.size(); ++i) {
             Span& span = onRow_[i];
             span = Span{1, 0};
@@ -62,6 +63,7 @@ void FrameComposer::compose(
             spans_[i].next(span.first, span.last);
             ++nextRow_[i];
             if (span.first <= span.last) {
+                ++spans;
                 lo = std::min(lo, span.first);
                 hi = std::max(hi, span.last);
             }
@@ -70,7 +72,9 @@ void FrameComposer::compose(
             fillPixels(out, size_t(width), clear);
             continue;
         }
-        fillPixels(scratch + lo, size_t(hi - lo + 1), clear);
+        // One span covers all it bounds; between several the clear shows.
+        if (spans > 1)
+            fillPixels(scratch + lo, size_t(hi - lo + 1), clear);
         for (size_t i = 0; i < kept.size(); ++i)
             if (onRow_[i].first <= onRow_[i].last)
                 writeSpan(scratch, kept[i], int(onRow_[i].first), int(onRow_[i].last), source);

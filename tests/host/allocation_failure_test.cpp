@@ -25,6 +25,7 @@
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "test_window.h"
+#include "windowed_parameters.h"
 
 namespace {
 
@@ -111,13 +112,7 @@ const std::vector<Step> SET_UP = {
         }},
     {"CreateDevice", true,
         [](World& w) {
-            D3DPRESENT_PARAMETERS p = {};
-            p.BackBufferWidth = 800;
-            p.BackBufferHeight = 600;
-            p.BackBufferFormat = D3DFMT_X8R8G8B8;
-            p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            p.hDeviceWindow = w.window;
-            p.Windowed = TRUE;
+            D3DPRESENT_PARAMETERS p = windowedParameters(w.window);
             HRESULT hr = w.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, w.window,
                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &w.device);
             return answered(hr == D3D_OK && w.device, hr == E_OUTOFMEMORY && !w.device);
@@ -149,9 +144,11 @@ std::vector<Step> frame(float angle)
     return {
         {"Clear", false,
             [](World& w) {
-                return hresult(w.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), 0);
+                return answered(
+                    w.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0) == D3D_OK, false);
             }},
-        {"BeginScene", false, [](World& w) { return hresult(w.device->BeginScene(), 0); }},
+        {"BeginScene", false,
+            [](World& w) { return answered(w.device->BeginScene() == D3D_OK, false); }},
         {"SetRenderState and SetFVF", false,
             [](World& w) {
                 bool ok = w.device->SetRenderState(D3DRS_LIGHTING, FALSE) == D3D_OK
@@ -172,10 +169,15 @@ std::vector<Step> frame(float angle)
                 return answered(ok, false);
             }},
         {"SetStreamSource", false,
-            [](World& w) { return hresult(w.device->SetStreamSource(0, w.buffer, 0, 16), 0); }},
+            [](World& w) {
+                return answered(w.device->SetStreamSource(0, w.buffer, 0, 16) == D3D_OK, false);
+            }},
         {"DrawPrimitive", false,
-            [](World& w) { return hresult(w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), 0); }},
-        {"EndScene", false, [](World& w) { return hresult(w.device->EndScene(), 0); }},
+            [](World& w) {
+                return answered(w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1) == D3D_OK, false);
+            }},
+        {"EndScene", false,
+            [](World& w) { return answered(w.device->EndScene() == D3D_OK, false); }},
         // A Present that cannot have its frame shows nothing and leaves the
         // back buffer and the last frame shown as they were.
         {"Present", true,
@@ -214,11 +216,7 @@ const Step RESIZE = {"a resize reported by the backend, then the drain", false,
 
 // Reset to a back buffer of the client area's size.
 const Step RESET = {"Reset", true, [](World& w) {
-                        D3DPRESENT_PARAMETERS p = {};
-                        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-                        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-                        p.hDeviceWindow = w.window;
-                        p.Windowed = TRUE;
+                        D3DPRESENT_PARAMETERS p = windowedParameters(w.window, 0, 0);
                         return hresult(w.device->Reset(&p), E_OUTOFMEMORY);
                     }};
 

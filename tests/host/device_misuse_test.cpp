@@ -13,7 +13,18 @@
 #include "d3d9_control.h"
 #include "device_misuse.h"
 #include "host_fixture.h"
+#include "hresult_assertions.h"
 #include "test_window.h"
+
+namespace misuse {
+
+// A row by its name in a failure's "GetParam() = ...".
+void PrintTo(const Case& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+}  // namespace misuse
 
 namespace {
 
@@ -26,14 +37,14 @@ TEST_P(DeviceMisuse, AnswersAsTheTableSays)
     ASSERT_NE(window, nullptr);
     misuse::Context c{window, Direct3DCreate9(D3D_SDK_VERSION), nullptr};
     ASSERT_NE(c.direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = misuse::windowed(window);
-    ASSERT_EQ(c.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device),
+    D3DPRESENT_PARAMETERS p = windowedParameters(window);
+    ASSERT_HR_EQ(c.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device),
         D3D_OK);
     trace::start();
     HRESULT answered = row.call(c);
     std::vector<std::string> calls = trace::stop();
-    EXPECT_EQ(answered, row.standIn) << std::hex << "expected 0x" << uint32_t(row.standIn);
+    EXPECT_HR_EQ(answered, row.standIn);
     // A refusal says in the trace which of its checks it met.
     if (FAILED(row.standIn)) {
         std::string refused = "-> " + trace::hex(uint32_t(row.standIn)) + " (";
@@ -78,15 +89,15 @@ TEST_F(HostTest, TheLargestBackBuffersPresentWithinBounds)
     const UINT sizes[][2] = {{8192, 1}, {1, 8192}, {8192, 8192}, {1, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-        D3DPRESENT_PARAMETERS p = misuse::windowed(window);
+        D3DPRESENT_PARAMETERS p = windowedParameters(window);
         p.BackBufferWidth = size[0];
         p.BackBufferHeight = size[1];
         IDirect3DDevice9* device = nullptr;
-        ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+        ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
             D3D_OK);
-        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
-        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+        EXPECT_HR_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         const headless::Frame& shown = headless::lastFrame();
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);

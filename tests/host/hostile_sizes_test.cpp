@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,21 +18,11 @@
 #include "failing_allocator.h"
 #include "headless_control.h"
 #include "host_fixture.h"
+#include "hresult_assertions.h"
 #include "test_window.h"
+#include "windowed_parameters.h"
 
 namespace {
-
-D3DPRESENT_PARAMETERS windowedParameters(HWND window, UINT width, UINT height, D3DSWAPEFFECT swap)
-{
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = swap;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
-    return p;
-}
 
 // The backend reports a client area of `width` x `height`, which the next
 // drain turns into WM_SIZE; the size that message carries.
@@ -75,11 +66,11 @@ TEST_P(BackendSizes, AreKeptWithinTheWindowSystemsLimitsAndPresentWithinThem)
     ASSERT_NE(direct3D, nullptr);
     D3DPRESENT_PARAMETERS p = windowedParameters(window, 800, 600, D3DSWAPEFFECT_DISCARD);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+    ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
         D3D_OK);
-    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
-    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    EXPECT_HR_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     const headless::Frame& shown = headless::lastFrame();
     if (r.clientWidth > 0 && r.clientHeight > 0) {
         EXPECT_EQ(shown.width, r.clientWidth);
@@ -101,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(Reported, BackendSizes,
 // An 8192 x 8192 copy chain, 256 MiB, in the largest window, with memory for
 // the back buffer but not for what shows it: Present says so, shows
 // nothing, and leaves the back buffer as it was.
+// Compared a chunk at a time with the C library's memcmp: 64 Mi pixels
+// checked pixel by pixel after each failed allocation take most of a
+// minute under the sanitizers.
+bool everyPixelIs(const std::vector<uint32_t>& pixels, uint32_t colour)
+{
+    const std::vector<uint32_t> chunk(4096, colour);
+    for (size_t at = 0; at < pixels.size(); at += chunk.size()) {
+        size_t count = std::min(chunk.size(), pixels.size() - at);
+        if (std::memcmp(pixels.data() + at, chunk.data(), count * sizeof(uint32_t)) != 0)
+            return false;
+    }
+    return true;
+}
+
 TEST_F(HostTest, APresentWithNoMemoryForItsFrameSaysSoAndShowsNothing)
 {
     HWND window = createTestWindow("NoMemoryForTheFrame", 8192 + 8, 8192 + 27);
@@ -109,10 +114,10 @@ TEST_F(HostTest, APresentWithNoMemoryForItsFrameSaysSoAndShowsNothing)
     ASSERT_NE(direct3D, nullptr);
     D3DPRESENT_PARAMETERS p = windowedParameters(window, 8192, 8192, D3DSWAPEFFECT_COPY);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+    ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
         D3D_OK);
-    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
     const std::vector<uint32_t>& back = d3d9::backBufferPixels(device);
     unsigned presented = headless::presentedFrames();
 
@@ -125,16 +130,15 @@ TEST_F(HostTest, APresentWithNoMemoryForItsFrameSaysSoAndShowsNothing)
         bool failed = allocation::failed();
         allocation::stop();
         if (!failed) {
-            EXPECT_EQ(hr, D3D_OK);
+            EXPECT_HR_EQ(hr, D3D_OK);
             break;
         }
         ++failures;
         SCOPED_TRACE("allocation " + std::to_string(n));
-        EXPECT_EQ(hr, E_OUTOFMEMORY);
+        EXPECT_HR_EQ(hr, E_OUTOFMEMORY);
         EXPECT_EQ(headless::presentedFrames(), presented);
         EXPECT_TRUE(headless::lastFrame().pixels.empty()) << "a frame was shown";
-        EXPECT_EQ(std::count(back.begin(), back.end(), 0x336699u), ptrdiff_t(back.size()))
-            << "the back buffer changed";
+        EXPECT_TRUE(everyPixelIs(back, 0x336699u)) << "the back buffer changed";
         if (HasFailure())
             break;
     }
@@ -156,12 +160,12 @@ TEST_F(HostTest, TheTraceOfAnUnlockHoldsTheBytesItsLockCovered)
     ASSERT_NE(direct3D, nullptr);
     D3DPRESENT_PARAMETERS p = windowedParameters(window, 800, 600, D3DSWAPEFFECT_DISCARD);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+    ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
         D3D_OK);
     IDirect3DVertexBuffer9* buffer = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(
-                  64u << 20, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr),
+    ASSERT_HR_EQ(device->CreateVertexBuffer(
+                     64u << 20, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr),
         D3D_OK);
 
     struct Range {
@@ -174,12 +178,12 @@ TEST_F(HostTest, TheTraceOfAnUnlockHoldsTheBytesItsLockCovered)
     trace::start();
     for (const Range& r : ranges) {
         void* bytes = nullptr;
-        ASSERT_EQ(buffer->Lock(r.offset, r.size, &bytes, 0), D3D_OK);
+        ASSERT_HR_EQ(buffer->Lock(r.offset, r.size, &bytes, 0), D3D_OK);
         for (size_t i = 0; i < r.bytes.size() / 2; ++i)
             static_cast<uint8_t*>(bytes)[i] = uint8_t(i);
-        EXPECT_EQ(buffer->Unlock(), D3D_OK);
+        EXPECT_HR_EQ(buffer->Unlock(), D3D_OK);
     }
-    EXPECT_EQ(buffer->Unlock(), D3D_OK);  // with nothing locked
+    EXPECT_HR_EQ(buffer->Unlock(), D3D_OK);  // with nothing locked
     std::vector<std::string> unlocks
         = linesStartingWith(trace::stop(), {"IDirect3DVertexBuffer9#1.Unlock"});
     ASSERT_EQ(unlocks.size(), std::size(ranges) + 1);

@@ -13,26 +13,25 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "d3d9_control.h"
 #include "device_limits.h"
 #include "headless_control.h"
 #include "host_fixture.h"
+#include "hresult_assertions.h"
 #include "reset_to_process_start.h"
 #include "test_window.h"
+#include "windowed_parameters.h"
 
 namespace {
 
-uint64_t hashOf(const std::vector<uint32_t>& pixels)
+// The library's own string hash: optimised even where the tests are not.
+size_t hashOf(const std::vector<uint32_t>& pixels)
 {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (uint32_t p : pixels)
-        for (int b = 0; b < 4; ++b) {
-            h ^= (p >> (8 * b)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    return h;
+    return std::hash<std::string_view>{}(std::string_view(
+        reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(uint32_t)));
 }
 
 // The backend reports the newest window's client area as `width` x `height`,
@@ -66,12 +65,12 @@ void PrintTo(const ProgramSize& s, std::ostream* out)
 class KeptProgramFrames : public HostTest, public ::testing::WithParamInterface<ProgramSize> {
 protected:
     // The program's frames at the asked client size, hashed.
-    std::vector<uint64_t> programFrames(bool keep)
+    std::vector<size_t> programFrames(bool keep)
     {
         resetToProcessStart();
         d3d9::keepFrames(keep);
         const ProgramSize& s = GetParam();
-        std::vector<uint64_t> hashes;
+        std::vector<size_t> hashes;
         headless::onPresent([&](unsigned, const headless::Frame& f) {
             EXPECT_EQ(f.width, s.width);
             EXPECT_EQ(f.height, s.height);
@@ -89,8 +88,8 @@ protected:
 
 TEST_P(KeptProgramFrames, AreTheFramesOfADeviceThatDrawsAtOnce)
 {
-    std::vector<uint64_t> drawnAtOnce = programFrames(false);
-    std::vector<uint64_t> kept = programFrames(true);
+    std::vector<size_t> drawnAtOnce = programFrames(false);
+    std::vector<size_t> kept = programFrames(true);
     ASSERT_EQ(drawnAtOnce.size(), GetParam().frames);
     ASSERT_EQ(kept.size(), drawnAtOnce.size());
     for (size_t i = 0; i < kept.size(); ++i)
@@ -133,13 +132,7 @@ struct Scene {
     {
         if (!direct3D)
             direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = 800;
-        p.BackBufferHeight = 600;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
+        D3DPRESENT_PARAMETERS p = windowedParameters(window);
         if (!direct3D
             || direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                    D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)
@@ -191,17 +184,17 @@ struct Scene {
 
     void clear(D3DCOLOR colour)
     {
-        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1, 0), D3D_OK);
+        EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1, 0), D3D_OK);
     }
     void draw(UINT first, UINT count)
     {
-        EXPECT_EQ(device->BeginScene(), D3D_OK);
-        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, count), D3D_OK);
-        EXPECT_EQ(device->EndScene(), D3D_OK);
+        EXPECT_HR_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_HR_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, count), D3D_OK);
+        EXPECT_HR_EQ(device->EndScene(), D3D_OK);
     }
     void present(HWND to = nullptr)
     {
-        EXPECT_EQ(device->Present(nullptr, nullptr, to, nullptr), D3D_OK);
+        EXPECT_HR_EQ(device->Present(nullptr, nullptr, to, nullptr), D3D_OK);
         seen.push_back(headless::lastFrame().pixels);
     }
     void read() { seen.push_back(d3d9::backBufferPixels(device)); }
@@ -319,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 s.clear(CLEAR);
                 s.draw(0, 10);
                 D3DRECT rect{100, 100, 500, 300};
-                EXPECT_EQ(s.device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00FF00FF, 1, 0), D3D_OK);
+                EXPECT_HR_EQ(s.device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00FF00FF, 1, 0), D3D_OK);
                 s.draw(10, 10);
                 s.present();
             }},
@@ -362,20 +355,24 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 report({headless::ScriptedEvent::Restore});
                 s.present();
             }},
+        Reader{"a_device_lost_at_Present",
+            [](Scene& s) {
+                d3d9::loseDevice(1, 1);
+                s.clear(CLEAR);
+                s.draw(0, 20);
+                EXPECT_HR_EQ(
+                    s.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+                s.draw(20, 20);  // not drawn by a lost device
+                s.read();
+            }},
         Reader{"a_Reset_between_frames",
             [](Scene& s) {
                 s.clear(CLEAR);
                 s.draw(0, 20);
                 s.buffer->Release();
                 s.buffer = nullptr;
-                D3DPRESENT_PARAMETERS p = {};
-                p.BackBufferWidth = 640;
-                p.BackBufferHeight = 480;
-                p.BackBufferFormat = D3DFMT_X8R8G8B8;
-                p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-                p.hDeviceWindow = s.window;
-                p.Windowed = TRUE;
-                EXPECT_EQ(s.device->Reset(&p), D3D_OK);
+                D3DPRESENT_PARAMETERS p = windowedParameters(s.window, 640, 480);
+                EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
                 s.read();
                 s.present();
             }}),

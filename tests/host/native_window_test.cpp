@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NativeWindow : public ::testing::Test {
+// Each case runs on both ways the window shows a frame: its own pixels,
+// and the GL texture it falls back to.
+class NativeWindow : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -27,7 +29,8 @@ protected:
         // Under the sanitizers, SDL unloads the X11 and GL libraries at quit,
         // after which what they keep can no longer be told from a leak of
         // ours; the headless tests check the rest of the program for leaks.
-        options.environment = {{"DISPLAY", server->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        options.environment = {{"DISPLAY", server->display()}, {"ASAN_OPTIONS", "detect_leaks=0"},
+            {"QUORVELL_SDL_PRESENT", GetParam()}};
         options.outputPath = directory + "/quorvell.log";
         program
             = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
@@ -68,7 +71,7 @@ protected:
     Window window = 0;
 };
 
-TEST_F(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
+TEST_P(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
 {
     auto g = display->geometry(window);
     ASSERT_TRUE(g);
@@ -76,7 +79,9 @@ TEST_F(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
     EXPECT_EQ(g->height, 573);
 
     Image first = waitForTriangle();
-    if (const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR")) {
+    // The README's picture comes from the window's own pixels.
+    const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR");
+    if (dir && std::string(GetParam()) == "surface") {
         std::filesystem::create_directories(dir);
         writePng(std::string(dir) + "/native.png", first);
     }
@@ -101,7 +106,7 @@ TEST_F(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
 // leave it running and drawing (that they change nothing else is the headless
 // MessageLoop.KeysAndClicksChangeNothing); Alt+F4 becomes the system's close
 // and ends it.
-TEST_F(NativeWindow, KeysAndClicksLeaveItSpinningAndAltF4Closes)
+TEST_P(NativeWindow, KeysAndClicksLeaveItSpinningAndAltF4Closes)
 {
     Image before = waitForTriangle();
     display->focus(window);
@@ -120,5 +125,8 @@ TEST_F(NativeWindow, KeysAndClicksLeaveItSpinningAndAltF4Closes)
     ASSERT_TRUE(code) << "Alt+F4 did not end the program";
     EXPECT_EQ(*code, 0) << readFile(directory + "/quorvell.log");
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPresentation, NativeWindow, ::testing::Values("surface", "texture"),
+    [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -396,7 +396,10 @@ TEST(Clipper, OnePassAddsAtMostOneVertexEvenToAPolygonThatZigzagsAcrossItsPlane)
     // A convex polygon crosses a plane at most twice; rounding can leave one
     // that seems to cross it more often, as these zigzags do on purpose.
     // Each pass must still make at most one vertex more than it was given,
-    // or clipTriangle's bound of MAX_CLIPPED fails for some plane order.
+    // or clipTriangle's bound of MAX_CLIPPED fails for some plane order. So
+    // it keeps the count / 2 vertices inside and makes the first two
+    // crossings alone: count / 2 + 2. A third crossing would make one more
+    // and still be within count + 1.
     auto at = [](double x, double y, double z) { return d3d9::ClipVertex{x, y, z, 1, {}}; };
     const d3d9::ClipVertex inside = at(0.5, 0.5, 0.5);
     const d3d9::ClipVertex outside[d3d9::PLANE_COUNT] = {at(0.5, 0.5, -1), at(0.5, 0.5, 2),
@@ -411,7 +414,8 @@ TEST(Clipper, OnePassAddsAtMostOneVertexEvenToAPolygonThatZigzagsAcrossItsPlane)
             // Room for every crossing, so that a pass that takes too many
             // says so here instead of writing past the array.
             d3d9::ClipVertex out[2 * d3d9::MAX_CLIPPED];
-            EXPECT_LE(d3d9::clipAgainst(polygon, count, d3d9::ClipPlane(plane), out), count + 1);
+            EXPECT_EQ(
+                d3d9::clipAgainst(polygon, count, d3d9::ClipPlane(plane), out), count / 2 + 2);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,9 @@ struct ClearCase {
     uint32_t clearColour;
     DWORD cullMode, shadeMode;
     std::vector<Vertex> vertices;  // in clip space
+    // How many of the first triangles the cull mode drops: the picture must
+    // then be that of the rest drawn with none culled.
+    size_t culled = 0;
 };
 
 d3d9::Surface unwrittenSurface(const ClearCase& c)
@@ -39,12 +43,26 @@ d3d9::Surface unwrittenSurface(const ClearCase& c)
     return s;
 }
 
-void draw(d3d9::Surface& target, const ClearCase& c)
+void draw(d3d9::Surface& target, const ClearCase& c, DWORD cullMode, size_t firstTriangle = 0)
 {
-    d3d9::DrawState state{IDENTITY, IDENTITY, IDENTITY, false, c.cullMode, c.shadeMode,
+    d3d9::DrawState state{IDENTITY, IDENTITY, IDENTITY, false, cullMode, c.shadeMode,
         d3d9::Viewport{0, 0, c.width, c.height}};
-    d3d9::drawTriangleList(target, state, reinterpret_cast<const uint8_t*>(c.vertices.data()),
-        sizeof(Vertex), UINT(c.vertices.size() / 3));
+    d3d9::drawTriangleList(target, state,
+        reinterpret_cast<const uint8_t*>(c.vertices.data() + 3 * firstTriangle), sizeof(Vertex),
+        UINT(c.vertices.size() / 3 - firstTriangle));
+}
+
+// Where two pictures first differ, or nothing if they do not.
+::testing::AssertionResult samePixels(
+    const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int width)
+{
+    auto differs = std::mismatch(got.begin(), got.end(), want.begin());
+    if (differs.first == got.end())
+        return ::testing::AssertionSuccess();
+    size_t at = size_t(differs.first - got.begin());
+    return ::testing::AssertionFailure()
+        << "at (" << at % size_t(width) << ", " << at / size_t(width) << ") expected " << std::hex
+        << *differs.second << ", got " << *differs.first;
 }
 
 TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
@@ -57,9 +75,13 @@ TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
         {"a colour that is no byte fill", 800, 600, 0x336699, D3DCULL_NONE, D3DSHADE_GOURAUD,
             turned},
         {"flat shading, an odd size", 37, 23, 0x010101, D3DCULL_NONE, D3DSHADE_FLAT, turned},
-        {"culled: the clear alone", 800, 600, 0, D3DCULL_CW, D3DSHADE_GOURAUD, turned},
-        {"a culled triangle, then one drawn", 800, 600, 0, D3DCULL_CW, D3DSHADE_GOURAUD,
-            {turned[0], turned[1], turned[2], turned[0], turned[2], turned[1]}},
+        // The turned triangle is counter-clockwise on screen; the second
+        // triangle here, another one, is clockwise.
+        {"culled: the clear alone", 800, 600, 0, D3DCULL_CCW, D3DSHADE_GOURAUD, turned, 1},
+        {"a culled triangle, then one drawn", 800, 600, 0, D3DCULL_CCW, D3DSHADE_GOURAUD,
+            {turned[0], turned[1], turned[2], {-0.2f, 0.2f, 0.5f, R}, {0.6f, 0.3f, 0.5f, G},
+                {0.1f, -0.9f, 0.5f, B}},
+            1},
         {"no triangle left after clipping", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
             {{0.1f, 0.1f, -1, B}, {0.2f, 0.1f, -1, G}, {0.1f, 0.2f, -1, R}}},
         {"outside the target", 800, 600, 0, D3DCULL_NONE, D3DSHADE_GOURAUD,
@@ -77,20 +99,20 @@ TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
         SCOPED_TRACE(c.name);
         d3d9::Surface expected = unwrittenSurface(c);
         std::fill(expected.pixels().begin(), expected.pixels().end(), c.clearColour);
-        draw(expected, c);
+        draw(expected, c, c.cullMode);
 
         d3d9::Surface fused = unwrittenSurface(c);
         fused.clearLater(c.clearColour);
-        draw(fused, c);
+        draw(fused, c, c.cullMode);
         // Read through pixels(), which writes what a draw that wrote nothing left.
-        const std::vector<uint32_t>& got = fused.pixels();
-        const std::vector<uint32_t>& want = expected.pixels();
-        auto differs = std::mismatch(got.begin(), got.end(), want.begin());
-        if (differs.first != got.end()) {
-            size_t at = size_t(differs.first - got.begin());
-            ADD_FAILURE() << "at (" << at % size_t(c.width) << ", " << at / size_t(c.width)
-                          << ") expected " << std::hex << *differs.second << ", got "
-                          << *differs.first;
+        EXPECT_TRUE(samePixels(fused.pixels(), expected.pixels(), c.width));
+
+        if (c.culled) {
+            d3d9::Surface uncull = unwrittenSurface(c);
+            std::fill(uncull.pixels().begin(), uncull.pixels().end(), c.clearColour);
+            draw(uncull, c, D3DCULL_NONE, c.culled);
+            EXPECT_TRUE(samePixels(expected.pixels(), uncull.pixels(), c.width))
+                << "not the picture of the triangles after the " << c.culled << " culled";
         }
     }
 }
@@ -117,26 +139,47 @@ bool within1(uint32_t a, uint32_t b)
     return true;
 }
 
+// Planes for a span from (x0, y): colour over w that moves by 3, -0.25 and
+// 1.5 a pixel from the span's start (blue and red reach 255 and stay), and a
+// 1/w that grows by a third along 800 pixels. A lane that starts a pixel
+// off is out by 3 in blue, which no rounding hides.
+void steepPlanes(int x0, int y, d3d9::Plane (&planes)[4])
+{
+    const double w0 = 0.0625, dy = 1e-4;
+    const double start[3] = {8, 250, 20}, slope[3] = {3, -0.25, 1.5};
+    for (int k = 0; k < 3; ++k)
+        planes[k] = {w0 * slope[k], dy, w0 * (start[k] - slope[k] * x0) - dy * y};
+    planes[3] = {2.6e-5, 0, w0 - 2.6e-5 * x0};
+}
+
 TEST(SpanShading, EveryPathGivesTheSse2PixelsAndThoseOfThePlanes)
 {
-    // Planes as a turned triangle gives them: colour over w and 1/w.
-    const d3d9::Plane planes[4] = {{0.0123, 0.0041, 12.5}, {-0.0087, 0.0213, 180.25},
-        {0.0311, -0.0102, 3.75}, {-1.7e-5, 2.3e-5, 0.0625}};
-    const d3d9::SpanPlanes prepared(planes);
+    // shadeSpan takes the AVX2 path where the CPU has it: without it the
+    // first comparison is of SSE2 with itself, and the run says so.
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    const char* paths = avx2 ? "AVX2 compared with SSE2 and with the planes"
+                             : "SSE2 alone, compared with the planes: this CPU has no AVX2";
+    RecordProperty("span_paths", paths);
+    std::printf("span shading: %s\n", paths);
+    const int y = 77;
     for (int count : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 333, 800}) {
         for (int x : {0, 1, 6, 401}) {
             SCOPED_TRACE(::testing::Message() << count << " pixels from x " << x);
+            d3d9::Plane planes[4];
+            steepPlanes(x, y, planes);
+            const d3d9::SpanPlanes prepared(planes);
             std::vector<uint32_t> plain(size_t(count) + 2, UNWRITTEN), best = plain;
-            d3d9::shadeSpanSse2(plain.data() + 1, count, prepared, x, 77);
-            d3d9::shadeSpan(best.data() + 1, count, prepared, x, 77);
+            d3d9::shadeSpanSse2(plain.data() + 1, count, prepared, x, y);
+            d3d9::shadeSpan(best.data() + 1, count, prepared, x, y);
             EXPECT_EQ(best, plain);
             EXPECT_EQ(plain.front(), UNWRITTEN);
             EXPECT_EQ(plain.back(), UNWRITTEN);
             EXPECT_NE(plain[1], UNWRITTEN);
             for (int i = 0; i < count; ++i)
-                if (!within1(plain[i + 1], planePixel(planes, x + i, 77))) {
+                if (!within1(plain[i + 1], planePixel(planes, x + i, y))) {
                     ADD_FAILURE() << "pixel " << i << ": " << std::hex << plain[i + 1]
-                                  << " where the planes give " << planePixel(planes, x + i, 77);
+                                  << " where the planes give " << planePixel(planes, x + i, y);
                     break;
                 }
         }

@@ -6,6 +6,7 @@
 
 #include "d3d9_control.h"
 #include "host_fixture.h"
+#include "hresult_assertions.h"
 #include "renderer.h"
 #include "renderer_state.h"
 #include "test_window.h"
@@ -132,7 +133,7 @@ TEST_F(RendererOnWindow, LeavesLightingAndCullingOffAndTheBackBufferFullSize)
 TEST_F(RendererOnWindow, BufferHoldsTheThreeVerticesInOrder)
 {
     void* bytes = nullptr;
-    ASSERT_EQ(rendererState.pTriangleBuffer->Lock(0, 0, &bytes, D3DLOCK_READONLY), D3D_OK);
+    ASSERT_HR_EQ(rendererState.pTriangleBuffer->Lock(0, 0, &bytes, D3DLOCK_READONLY), D3D_OK);
     const float* v = static_cast<const float*>(bytes);
     const DWORD* c = static_cast<const DWORD*>(bytes);
     const float positions[3][3] = {{3, -3, 0}, {0, 3, 0}, {-3, -3, 0}};

@@ -12,10 +12,12 @@
 #include <limits.h>
 #include <string.h>
 
+#include "windowed_parameters.h"
+
 namespace misuse {
 
 // What a row answers when the call succeeded but its output was wrong.
-const HRESULT WRONG_OUTPUT = HRESULT(0x80004005);
+const HRESULT WRONG_OUTPUT = E_FAIL;
 
 // One row's world: a window with an 800 x 600 client area, its Direct3D
 // object and a windowed 800 x 600 X8R8G8B8 device made for the row alone.
@@ -33,19 +35,6 @@ struct Case {
     const char* why;  // for rows where either differs: why the stand-in does not
     HRESULT (*call)(Context&);
 };
-
-inline D3DPRESENT_PARAMETERS windowed(HWND window)
-{
-    D3DPRESENT_PARAMETERS p;
-    memset(&p, 0, sizeof(p));
-    p.BackBufferWidth = 800;
-    p.BackBufferHeight = 600;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
-    return p;
-}
 
 // CreateDevice of `p` as given, releasing any device it makes.
 inline HRESULT create(Context& c, D3DPRESENT_PARAMETERS p, DWORD type = D3DDEVTYPE_HAL)
@@ -112,10 +101,10 @@ inline HRESULT bindStride(Context& c, UINT stride)
     return hr;
 }
 
-inline HRESULT vertexBuffer(Context& c, UINT length, DWORD pool)
+inline HRESULT vertexBuffer(Context& c, UINT length, DWORD pool, DWORD fvf = 0)
 {
     IDirect3DVertexBuffer9* buffer = NULL;
-    HRESULT hr = c.device->CreateVertexBuffer(length, 0, 0, D3DPOOL(pool), &buffer, NULL);
+    HRESULT hr = c.device->CreateVertexBuffer(length, 0, fvf, D3DPOOL(pool), &buffer, NULL);
     if (buffer)
         buffer->Release();
     else if (SUCCEEDED(hr))
@@ -129,14 +118,18 @@ inline HRESULT clear(Context& c, LONG x1, LONG y1, LONG x2, LONG y2)
     return c.device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
 }
 
-inline HRESULT lock(Context& c, UINT offset, UINT size)
+// Lock of the triangle's buffer; `twice`: while a lock of all of it holds.
+inline HRESULT lock(Context& c, UINT offset, UINT size, bool twice = false)
 {
     IDirect3DVertexBuffer9* buffer = triangle(c);
     if (!buffer)
         return WRONG_OUTPUT;
     void* bytes = NULL;
+    HRESULT first = twice ? buffer->Lock(0, 0, &bytes, 0) : D3DERR_INVALIDCALL;
     HRESULT hr = buffer->Lock(offset, size, &bytes, 0);
     if (SUCCEEDED(hr))
+        buffer->Unlock();
+    if (SUCCEEDED(first))
         buffer->Unlock();
     buffer->Release();
     return hr;
@@ -146,6 +139,9 @@ const HRESULT OK = D3D_OK;
 const HRESULT INVALID = D3DERR_INVALIDCALL;
 const HRESULT NOT_AVAILABLE = D3DERR_NOTAVAILABLE;
 const HRESULT NO_VIDEO_MEMORY = D3DERR_OUTOFVIDEOMEMORY;
+// E_INVALIDARG, which the stand-in does not name: Wine's answer to a buffer
+// of no bytes.
+const HRESULT INVALID_ARGUMENT = HRESULT(0x80070057);
 // Not an answer: the call faulted in the caller's process.
 const HRESULT FAULTED = HRESULT(0xC0000005);
 
@@ -190,6 +186,10 @@ const Case CASES[] = {
     {"draw from vertex 0xFFFFFFFF", INVALID, OK, OK, OWN_MEMORY,
         [](Context& c) { return draw(c, 16, 0xFFFFFFFFu, 1); }},
     {"draw of no triangles", OK, OK, OK, NULL, [](Context& c) { return draw(c, 16, 0, 0); }},
+    {"draw with a stride shorter than the format", INVALID, OK, OK,
+        "each vertex would be read over the next one's bytes: a stride is at least the size of the "
+        "vertex format",
+        [](Context& c) { return draw(c, 12, 0, 1); }},
     {"draw with primitive type 0x80000000", INVALID, OK, OK, NO_SUCH_VALUE,
         [](Context& c) { return draw(c, 16, 0, 1, 0x80000000u); }},
     {"lock past the end", INVALID, OK, OK, LOCK_OUTSIDE,
@@ -198,44 +198,52 @@ const Case CASES[] = {
         [](Context& c) { return lock(c, 49, 0); }},
     {"lock of 0xFFFFFFFF bytes from 16", INVALID, OK, OK, LOCK_OUTSIDE,
         [](Context& c) { return lock(c, 16, 0xFFFFFFFFu); }},
+    {"lock of a buffer already locked", INVALID, OK, OK,
+        "one lock at a time, so that an Unlock always ends the lock it follows",
+        [](Context& c) { return lock(c, 0, 0, true); }},
 
-    // Clear rectangles anywhere.
+    // Clears: rectangles anywhere, and what there is to clear.
     {"clear of {1, 0, INT_MIN, 1}", OK, OK, OK, NULL,
         [](Context& c) { return clear(c, 1, 0, LONG(INT_MIN), 1); }},
     {"clear of {INT_MIN, INT_MIN, INT_MAX, INT_MAX}", OK, OK, OK, NULL,
         [](Context& c) { return clear(c, LONG(INT_MIN), LONG(INT_MIN), INT_MAX, INT_MAX); }},
     {"clear of {INT_MAX, 0, INT_MIN, 600}", OK, OK, OK, NULL,
         [](Context& c) { return clear(c, INT_MAX, 0, LONG(INT_MIN), 600); }},
+    {"clear of one rectangle not given", INVALID, OK, OK,
+        "a count of rectangles with none given is refused rather than taken for the whole target",
+        [](Context& c) { return c.device->Clear(1, NULL, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0); }},
+    {"clear of a depth buffer there is none of", INVALID, INVALID, INVALID, NULL,
+        [](Context& c) { return c.device->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }},
 
     // Back-buffer sizes.
     {"device of 0xFFFFFFFF x 600", INVALID, NO_VIDEO_MEMORY, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 0xFFFFFFFFu;
             return create(c, p);
         }},
     {"device of 65536 x 65536", INVALID, INVALID, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 65536;
             return create(c, p);
         }},
     {"device of 2000000 x 1", INVALID, OK, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 2000000;
             p.BackBufferHeight = 1;
             return create(c, p);
         }},
     {"device of 8192 x 8192", OK, OK, OK, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 8192;
             return create(c, p);
         }},
     {"device of 8193 x 1", INVALID, OK, OK, SOFTWARE_SIZE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 8193;
             p.BackBufferHeight = 1;
             return create(c, p);
@@ -243,44 +251,44 @@ const Case CASES[] = {
     {"flip chain of four 8192 x 8192 buffers", NO_VIDEO_MEMORY, OK, FAULTED,
         "1 GiB of system memory for one swap chain; the stand-in states 512 MiB as its most",
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 8192;
-            p.SwapEffect = D3DSWAPEFFECT(2);
+            p.SwapEffect = D3DSWAPEFFECT_FLIP;
             p.BackBufferCount = 3;
             return create(c, p);
         }},
     {"device of A8R8G8B8, windowed", OK, OK, OK, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
-            p.BackBufferFormat = D3DFORMAT(21);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
+            p.BackBufferFormat = D3DFMT_A8R8G8B8;
             return create(c, p);
         }},
     {"device of R5G6B5, windowed", NOT_AVAILABLE, OK, OK,
         "16-bit back buffers are not provided: the device writes 32-bit pixels only",
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
-            p.BackBufferFormat = D3DFORMAT(23);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
+            p.BackBufferFormat = D3DFORMAT(23);  // R5G6B5, which the stand-in does not name
             return create(c, p);
         }},
 
     // Enumerations as any DWORD.
     {"device of type 0x80000000", NOT_AVAILABLE, OK, OK, NO_SUCH_VALUE,
-        [](Context& c) { return create(c, windowed(c.window), 0x80000000u); }},
+        [](Context& c) { return create(c, windowedParameters(c.window), 0x80000000u); }},
     {"device of format 0x80000000", NOT_AVAILABLE, OK, INVALID, NO_SUCH_VALUE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFORMAT(0x80000000u);
             return create(c, p);
         }},
     {"device of swap effect 0x80000000", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0x80000000u);
             return create(c, p);
         }},
     {"device of multisampling 0x80000000", NOT_AVAILABLE, NOT_AVAILABLE, OK, NO_SUCH_VALUE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.MultiSampleType = D3DMULTISAMPLE_TYPE(0x80000000u);
             return create(c, p);
         }},
@@ -304,68 +312,77 @@ const Case CASES[] = {
         [](Context& c) { return vertexBuffer(c, (64u << 20) + 1, D3DPOOL_MANAGED); }},
     {"vertex buffer of 64 MiB", OK, OK, OK, NULL,
         [](Context& c) { return vertexBuffer(c, 64u << 20, D3DPOOL_MANAGED); }},
+    {"vertex buffer of no bytes", INVALID, INVALID_ARGUMENT, INVALID,
+        "a buffer of no bytes holds nothing to draw: refused with the device's own result, as DXVK "
+        "refuses it",
+        [](Context& c) {
+            return vertexBuffer(c, 0, D3DPOOL_MANAGED, D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        }},
 
     // Render states: what is taken is drawn.
     {"fill mode wireframe", INVALID, OK, OK, NOT_DRAWN,
-        [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, 2); }},
+        [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME); }},
     {"fill mode point", INVALID, OK, OK, NOT_DRAWN,
-        [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, 1); }},
+        [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT); }},
     {"depth test on", INVALID, OK, OK, NOT_DRAWN,
-        [](Context& c) { return c.device->SetRenderState(D3DRS_ZENABLE, 1); }},
+        [](Context& c) { return c.device->SetRenderState(D3DRS_ZENABLE, TRUE); }},
     {"alpha blending on", INVALID, OK, OK, NOT_DRAWN,
-        [](Context& c) { return c.device->SetRenderState(D3DRENDERSTATETYPE(27), TRUE); }},
+        [](Context& c) {
+            // D3DRS_ALPHABLENDENABLE, which the stand-in does not name.
+            return c.device->SetRenderState(D3DRENDERSTATETYPE(27), TRUE);
+        }},
     {"cull mode 0", INVALID, OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_CULLMODE, 0); }},
     {"fill mode solid", OK, OK, OK, NULL,
-        [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, 3); }},
+        [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID); }},
 
     // Reset takes exactly what CreateDevice takes.
     {"reset to swap effect 0", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0);
             return reset(c, p);
         }},
     {"reset to swap effect 4", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(4);
             return reset(c, p);
         }},
     {"reset to 4 back buffers", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferCount = 4;
             return reset(c, p);
         }},
     {"reset to 2x multisampling", NOT_AVAILABLE, OK, NO_VIDEO_MEMORY, RESET_AS_CREATE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
-            p.MultiSampleType = D3DMULTISAMPLE_TYPE(2);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
+            p.MultiSampleType = D3DMULTISAMPLE_TYPE(2);  // 2 samples: not named by the stand-in
             return reset(c, p);
         }},
     {"reset to format 99", NOT_AVAILABLE, OK, INVALID, RESET_AS_CREATE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFORMAT(99);
             return reset(c, p);
         }},
     {"reset to presentation interval 5", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.PresentationInterval = 5;
             return reset(c, p);
         }},
     {"reset to 0xFFFFFFFE x 0xFFFFFFFF", INVALID, OK, NO_VIDEO_MEMORY, RESET_AS_CREATE,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 0xFFFFFFFEu;
             p.BackBufferHeight = 0xFFFFFFFFu;
             return reset(c, p);
         }},
     {"reset to 0 x 0 takes the client area", OK, OK, OK, NULL,
         [](Context& c) {
-            D3DPRESENT_PARAMETERS p = windowed(c.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 0;
             HRESULT hr = c.device->Reset(&p);
             RECT client;
@@ -378,20 +395,20 @@ const Case CASES[] = {
         }},
     {"reset while a D3DPOOL_DEFAULT buffer lives", INVALID, INVALID, INVALID, NULL,
         [](Context& c) {
-            IDirect3DVertexBuffer9* buffer = triangle(c, 0);  // D3DPOOL_DEFAULT
+            IDirect3DVertexBuffer9* buffer = triangle(c, D3DPOOL_DEFAULT);
             if (!buffer)
                 return WRONG_OUTPUT;
-            HRESULT hr = reset(c, windowed(c.window));
+            HRESULT hr = reset(c, windowedParameters(c.window));
             buffer->Release();
             return hr;
         }},
     {"reset once the D3DPOOL_DEFAULT buffer is gone", OK, OK, OK, NULL,
         [](Context& c) {
-            IDirect3DVertexBuffer9* buffer = triangle(c, 0);
+            IDirect3DVertexBuffer9* buffer = triangle(c, D3DPOOL_DEFAULT);
             if (!buffer)
                 return WRONG_OUTPUT;
             buffer->Release();
-            return reset(c, windowed(c.window));
+            return reset(c, windowedParameters(c.window));
         }},
 
     // Calls out of order.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "device_misuse.h"
+#include "hresult_assertions.h"
 #include "wine_session.h"
 
 namespace {
@@ -74,9 +75,7 @@ TEST(DeviceMisuseOnWine, EveryRowAnswersAsMeasured)
             ADD_FAILURE() << "no answer from the probe";
             continue;
         }
-        uint32_t measured = uint32_t(dxvk ? row.dxvk : row.wine);
-        EXPECT_EQ(uint32_t(answer->second), measured)
-            << std::hex << "expected 0x" << measured << ", got 0x" << uint32_t(answer->second);
+        EXPECT_HR_EQ(answer->second, dxvk ? row.dxvk : row.wine);
     }
     if (HasFailure())
         std::cerr << "the probe's runs:\n" << log;

@@ -1,12 +1,16 @@
 // The desktop backend: each window is an SDL window whose client area shows
-// the presented frame through one streaming texture, paced by vertical sync
-// unless the device presents immediately.
+// the presented frame, written straight into the window's own pixels and
+// paced to the display's refresh rate unless the device presents
+// immediately.
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "video_driver.h"
 #include "window_backend.h"
@@ -45,11 +49,35 @@ private:
     std::map<Uint32, HWND> owners_;
 };
 
+// Waits for each frame's turn at the display's refresh rate, sleeping
+// rather than spinning; a frame that comes late starts the count again.
+class FramePacer {
+public:
+    void wait(SDL_Window* window)
+    {
+        using clock = std::chrono::steady_clock;
+        SDL_DisplayMode mode;
+        int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
+            ? mode.refresh_rate
+            : 60;
+        const clock::duration period
+            = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / hz));
+        clock::time_point now = clock::now();
+        if (next_ > now)
+            std::this_thread::sleep_until(next_);
+        next_ = std::max(next_ + period, now);
+    }
+
+private:
+    std::chrono::steady_clock::time_point next_{};
+};
+
+// What every window of this backend shares: its SDL window, known by its
+// id to the events that name it, shown as the window system asks.
 class SdlWindow : public win32::NativeWindow {
 public:
-    SdlWindow(HWND owner, SDL_Window* window, SDL_Renderer* renderer)
+    SdlWindow(HWND owner, SDL_Window* window)
         : window_(window)
-        , renderer_(renderer)
         , id_(SDL_GetWindowID(window))
     {
         SdlVideo::owners()[id_] = owner;
@@ -58,9 +86,6 @@ public:
     ~SdlWindow() override
     {
         SdlVideo::owners().erase(id_);
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
         SdlVideo::release();
     }
@@ -70,6 +95,90 @@ public:
         SDL_ShowWindow(window_);
         if (minimized)
             SDL_MinimizeWindow(window_);
+    }
+
+protected:
+    SDL_Window* window_;
+
+private:
+    Uint32 id_;
+};
+
+// The frame written straight into the window's own pixels (shared with the
+// X server where it can be), with no GPU or GL in between.
+class SurfaceWindow : public SdlWindow {
+public:
+    using SdlWindow::SdlWindow;
+
+    ~SurfaceWindow() override
+    {
+        if (staging_)
+            SDL_FreeSurface(staging_);
+    }
+
+    bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
+    {
+        // SDL's own failures leave the window as it was.
+        if (clientWidth <= 0 || clientHeight <= 0)
+            return true;
+        if (frame.waitForVerticalSync)
+            pacer_.wait(window_);
+        // Asked again each time: a resize replaces it.
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        if (!shown)
+            return true;
+        // What the window really has may lag the size the window system
+        // was last told; the frame fills what is there.
+        int width = std::min(shown->w, clientWidth), height = std::min(shown->h, clientHeight);
+        SDL_Surface* target = shown;
+        if (shown->format->format != SDL_PIXELFORMAT_RGB888) {
+            // A window of another pixel format takes the frame through a
+            // surface of the device's own, converted by SDL's blit.
+            if (!staging_ || staging_->w != width || staging_->h != height) {
+                if (staging_)
+                    SDL_FreeSurface(staging_);
+                staging_
+                    = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+                if (!staging_)
+                    return true;
+            }
+            target = staging_;
+        }
+        if (!frame.prepareStretch(width, height))
+            return false;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+            return true;
+        frame.writeStretched(static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4);
+        if (SDL_MUSTLOCK(target))
+            SDL_UnlockSurface(target);
+        if (target != shown && SDL_BlitSurface(target, nullptr, shown, nullptr) != 0)
+            return true;
+        SDL_UpdateWindowSurface(window_);
+        return true;
+    }
+
+private:
+    SDL_Surface* staging_ = nullptr;
+    FramePacer pacer_;
+};
+
+// The frame uploaded at the back buffer's size into a streaming texture and
+// stretched by SDL's renderer, paced by its vertical sync: what windows use
+// where the window's own pixels cannot be had, and, for comparison, when
+// QUORVELL_SDL_PRESENT=texture asks for it.
+class TextureWindow : public SdlWindow {
+public:
+    TextureWindow(HWND owner, SDL_Window* window, SDL_Renderer* renderer)
+        : SdlWindow(owner, window)
+        , renderer_(renderer)
+    {
+    }
+
+    ~TextureWindow() override
+    {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
     }
 
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
@@ -95,8 +204,8 @@ public:
         const size_t rowBytes = size_t(frame.width) * sizeof(uint32_t);
         const std::vector<uint32_t>& pixels = frame.pixels();
         for (int y = 0; y < frame.height; ++y)
-            std::memcpy(static_cast<char*>(texels) + size_t(y) * pitch,
-                pixels.data() + size_t(y) * frame.width, rowBytes);
+            std::memcpy(static_cast<char*>(texels) + size_t(y) * size_t(pitch),
+                pixels.data() + size_t(y) * size_t(frame.width), rowBytes);
         SDL_UnlockTexture(texture_);
         if (frame.waitForVerticalSync != verticalSync_
             && SDL_RenderSetVSync(renderer_, frame.waitForVerticalSync ? 1 : 0) == 0)
@@ -107,13 +216,24 @@ public:
     }
 
 private:
-    SDL_Window* window_;
     SDL_Renderer* renderer_;
-    Uint32 id_;
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool verticalSync_ = true;  // as the renderer is created
 };
+
+bool textureAsked()
+{
+    const char* asked = SDL_getenv("QUORVELL_SDL_PRESENT");
+    return asked && std::strcmp(asked, "texture") == 0;
+}
+
+void reportNoSdlWindow()
+{
+    std::string reason = std::string("SDL's '") + SDL_GetCurrentVideoDriver()
+        + "' video driver could not make it (" + SDL_GetError() + ")";
+    sdl::reportNoWindow(reason.c_str());
+}
 
 std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title, const RECT& client)
 {
@@ -122,23 +242,32 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     int width = client.right - client.left, height = client.bottom - client.top;
     SDL_Window* window = SDL_CreateWindow(title, client.left, client.top, width > 0 ? width : 1,
         height > 0 ? height : 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window) {
+        reportNoSdlWindow();
+        SdlVideo::release();
+        return nullptr;
+    }
+    // Unless told otherwise, SDL would put the window's pixels on GL, which
+    // costs more than the whole frame drawn here.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    bool surface = !textureAsked() && SDL_GetWindowSurface(window) != nullptr;
     SDL_Renderer* renderer
-        = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    if (!renderer) {
-        std::string reason = std::string("SDL's '") + SDL_GetCurrentVideoDriver()
-            + "' video driver could not make it (" + SDL_GetError() + ")";
-        sdl::reportNoWindow(reason.c_str());
-        if (window)
-            SDL_DestroyWindow(window);
+        = surface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!surface && !renderer) {
+        reportNoSdlWindow();
+        SDL_DestroyWindow(window);
         SdlVideo::release();
         return nullptr;
     }
     try {
-        return std::make_unique<SdlWindow>(owner, window, renderer);
+        if (surface)
+            return std::make_unique<SurfaceWindow>(owner, window);
+        return std::make_unique<TextureWindow>(owner, window, renderer);
     } catch (const std::bad_alloc&) {
         // The window was not made: nothing of it may stay.
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        SDL_DestroyRenderer(renderer);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);
         SdlVideo::release();
         return nullptr;

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         printf("begin %u\n", currentRow);
         fflush(stdout);
         misuse::Context c = {window, direct3D, NULL};
-        D3DPRESENT_PARAMETERS p = misuse::windowed(window);
+        D3DPRESENT_PARAMETERS p = windowedParameters(window);
         if (FAILED(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device))) {
             printf("no device for row %u\n", unsigned(i));
