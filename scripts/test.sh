@@ -14,9 +14,10 @@ Builds everything and runs every test, in four stages:
   [3/4] host   every label: host, windows (the Windows build under Wine, on Wine's
                own Direct3D 9 and on DXVK's), crosscheck and scripts
   [4/4] fuzz   each fuzz target for 60 s from its seed corpus (scripts/fuzz.sh)
-then one summary. From a fresh clone it takes about 20-30 minutes (packages,
-builds, 3-5 minutes of tests, 2 minutes of fuzzing); a rerun with nothing
-changed, about 5 minutes. Installs the Debian packages it needs first.
+then one summary. From a fresh clone it took 8 minutes on 15 cores with the
+packages already installed (builds 1.5, tests 4.5, fuzzing 2.3), and a
+rerun with nothing changed takes about 7; fewer cores take longer, and the
+packages it installs first take what the network takes.
 
 A ctest selection narrows stages 2 and 3 and skips the fuzz stage:
   -R, --tests-regex <regex>      tests whose names match

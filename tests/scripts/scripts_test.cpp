@@ -110,7 +110,7 @@ const char* RUN_USAGE = "usage: scripts/run\\.sh \\[--wine \\| --dxvk\\]";
 
 const ScriptCase SCRIPT_CASES[] = {
     {"test_help_says_what_it_runs_and_runs_nothing", "test.sh", {"--help"}, {}, 0,
-        {TEST_USAGE, "\\[1/4\\] build", "\\[4/4\\] fuzz", "20-30 minutes", "-LE long"}, {}, {},
+        {TEST_USAGE, "\\[1/4\\] build", "\\[4/4\\] fuzz", "[0-9]+ minutes", "-LE long"}, {}, {},
         ANY_CALL, true},
     {"test_h_is_help", "test.sh", {"-h"}, {}, 0, {TEST_USAGE}, {}, {}, ANY_CALL, true},
     {"test_refuses_an_unknown_option_before_building", "test.sh", {"-R", "Picture", "--bogus"}, {},
