@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-#   scripts/install-deps.sh build|windows|native|tests|bench|fuzz ...
+#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz ...
 set -euo pipefail
 
 packages=()
 for group in "$@"; do
   case "$group" in
-    build) packages+=(cmake ninja-build g++ pkg-config) ;;
+    build) packages+=(cmake ninja-build g++ pkg-config util-linux) ;;
+    # xdpyinfo, with which run.sh checks the display before building.
+    display) packages+=(x11-utils) ;;
     # The 32-bit Vulkan loader and lavapipe are what DXVK draws on; lld links
     # the Windows executables (it fills their load configuration directory).
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld wine wine32:i386

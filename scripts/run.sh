@@ -1,43 +1,128 @@
 #!/usr/bin/env bash
-# Builds the program and runs it in a window on the user's desktop:
-#   scripts/run.sh          the native Linux build (SDL window)
-#   scripts/run.sh --wine   the Windows build, quorvell.exe, under Wine
-#   scripts/run.sh --dxvk   quorvell.exe under Wine on DXVK's Direct3D 9 (over
-#                           Vulkan), in a prefix of its own in build/dxvk/
+# Builds the program and runs it in a window on the user's desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export QUORVELL_SCRIPT=run
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+usage() {
+  cat <<'EOF'
+usage: scripts/run.sh [--wine | --dxvk]
+Builds Quorvell and runs it in a window on your desktop until you close the
+window. Installs the Debian packages it needs first (apt-get, as root or
+through sudo).
+  (no option)  the native Linux build, build/native/app/quorvell (SDL window)
+  --wine       the Windows build, quorvell.exe, under Wine on Wine's own
+               Direct3D 9, in a Wine prefix of its own in build/wine/prefix
+  --dxvk       quorvell.exe under Wine on DXVK's Direct3D 9 (over Vulkan), in
+               a prefix of its own in build/dxvk/prefix; DXVK's log goes to
+               build/dxvk/log/
+  -h, --help   this text
+EOF
+}
+
+refuse() {
+  echo "run: $1" >&2
+  usage >&2
+  exit 2
+}
+
+mode=native
+mode_given=
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    --wine | --dxvk)
+      [ -z "$mode_given" ] || refuse "unexpected argument '$arg'"
+      mode=${arg#--}
+      mode_given=1
+      ;;
+    -*) refuse "unknown option '$arg'" ;;
+    *) refuse "unexpected argument '$arg'" ;;
+  esac
+done
+
+# The display is checked before anything is installed or built: a window
+# nobody can see is not worth a build.
+x_display_answers() {
+  command -v xdpyinfo >/dev/null || scripts/install-deps.sh display >&2
+  timeout 10 xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
+}
+wayland_display_answers() {
+  local socket=$WAYLAND_DISPLAY
+  [[ "$socket" = /* ]] || socket="${XDG_RUNTIME_DIR:-/nonexistent}/$socket"
+  [ -S "$socket" ]
+}
+if [ "$mode" = native ] && [ -n "${WAYLAND_DISPLAY:-}" ] && wayland_display_answers; then
+  :
+elif [ -n "${DISPLAY:-}" ]; then
+  if ! x_display_answers; then
+    echo "run: cannot open the X display '$DISPLAY' (no X server answers there, or it refuses this user); run this from a desktop session, or under xvfb-run" >&2
+    exit 1
+  fi
+elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  if [ "$mode" = native ]; then
+    echo "run: cannot reach the Wayland display '$WAYLAND_DISPLAY' (no socket there); run this from a desktop session, or under xvfb-run" >&2
+  else
+    echo "run: Wine needs an X display and DISPLAY is not set (only WAYLAND_DISPLAY is); run this from a desktop session with Xwayland, or under xvfb-run" >&2
+  fi
+  exit 1
+else
   echo "run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run this from a desktop session, or under xvfb-run" >&2
   exit 1
 fi
 
-case "${1:-}" in
-  --wine)
-    scripts/install-deps.sh build windows
-    cmake --preset windows
-    cmake --build --preset windows
-    exec env WINEDEBUG=-all wine build/windows/app/quorvell.exe
-    ;;
-  --dxvk)
-    scripts/install-deps.sh build windows
-    cmake --preset windows
-    cmake --build --preset windows
-    . scripts/dxvk-prefix.sh
-    dxvk_prefix build/dxvk/prefix build/dxvk/log
-    status=0
-    WINEDEBUG=-all wine build/windows/app/quorvell.exe || status=$?
-    dxvk_drew quorvell.exe
-    exit "$status"
-    ;;
-  "")
+. scripts/build-lock.sh
+
+# A 32-bit prefix of the script's own in the build tree, made once; Wine's
+# first-run chatter (and its offers to install Mono and Gecko, which the
+# program does not use) is kept out of the terminal, in build/wine/wineboot.log.
+make_wine_prefix() {
+  [ ! -d "$WINEPREFIX/drive_c/windows/system32" ] || return 0
+  echo "run: making a Wine prefix of its own in build/wine/prefix (first run only)" >&2
+  mkdir -p "$WINEPREFIX"
+  wine wineboot --init >build/wine/wineboot.log 2>&1
+  wineserver -w
+}
+
+# DXVK writes every line of its log to stderr as well as to its log file;
+# here they stay in the file, and everything else comes through.
+without_dxvk_log() {
+  tr -d '\r' | grep --line-buffered -v -E '^(trace|debug|info|warn|err): ' >&2 || true
+}
+
+case "$mode" in
+  native)
     scripts/install-deps.sh build native
-    cmake --preset native
-    cmake --build --preset native
+    locked_build native
     exec build/native/app/quorvell
     ;;
-  *)
-    echo "usage: scripts/run.sh [--wine | --dxvk]" >&2
-    exit 2
+  wine)
+    scripts/install-deps.sh build windows
+    locked_build windows
+    export WINEPREFIX=$PWD/build/wine/prefix WINEARCH=win32 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    with_lock wine-prefix make_wine_prefix
+    exec wine build/windows/app/quorvell.exe
+    ;;
+  dxvk)
+    scripts/install-deps.sh build windows
+    locked_build windows
+    . scripts/dxvk-prefix.sh
+    if [ ! -d build/dxvk/prefix/drive_c/windows/system32 ]; then
+      echo "run: making a Wine prefix of its own for DXVK in build/dxvk/prefix (first run only)" >&2
+    fi
+    with_lock dxvk-prefix dxvk_prefix build/dxvk/prefix build/dxvk/log
+    status=0
+    WINEDEBUG=-all wine build/windows/app/quorvell.exe 2> >(without_dxvk_log) || status=$?
+    wait  # for the filter to pass on the last of it
+    # A run that DXVK did not draw is a failed run, whatever its exit code.
+    dxvk_drew quorvell.exe || { [ "$status" -ne 0 ] || status=1; }
+    if [ "$status" -ne 0 ]; then
+      echo "run: quorvell.exe ended with exit code $status; DXVK's log is in build/dxvk/log/" >&2
+    fi
+    exit "$status"
     ;;
 esac

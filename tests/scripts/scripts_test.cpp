@@ -1,0 +1,312 @@
+// The run and test scripts as a person meets them: what they take, what they
+// refuse, what they hand to the tools, how they sum up and how they stop.
+// Each case runs a copy of scripts/ with cmake, ctest, cpack and dpkg-query
+// replaced by the fakes in fakes/ (first on PATH), which record their calls
+// and answer as the real tools do, so no case builds or installs anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "scratch_folder.h"
+#include "xvfb_server.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto RUN_TIMEOUT = 20s;
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A display number with no X server behind it, neither a socket file nor an
+// abstract socket.
+std::string displayWithNoServer()
+{
+    std::ifstream unixSockets("/proc/net/unix");
+    std::string listed((std::istreambuf_iterator<char>(unixSockets)), {});
+    for (int n = 900;; ++n) {
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!fs::exists(socket) && listed.find("@" + socket + "\n") == std::string::npos
+            && listed.find("@" + socket + " ") == std::string::npos)
+            return ":" + std::to_string(n);
+    }
+}
+
+// Where a case's copy of the scripts runs, and what it printed and called.
+class ScriptTree {
+public:
+    ScriptTree()
+        : folder_("scripts")
+    {
+        fs::copy(QUORVELL_SOURCE_DIR "/scripts", folder_.path() + "/scripts",
+            fs::copy_options::recursive);
+        fs::create_directories(folder_.path() + "/tests");
+        fs::copy(QUORVELL_SOURCE_DIR "/tests/clear_scratch.cmake", folder_.path() + "/tests");
+        options_.unset = {"DISPLAY", "WAYLAND_DISPLAY", "FAKE_FAIL_BUILD", "FAKE_FAIL_TESTS",
+            "FAKE_NO_TESTS", "FAKE_HANG"};
+        options_.environment = {
+            {"PATH", std::string(FAKES_DIR) + ":/usr/bin:/bin"},
+            {"FAKE_CALLS", path("calls")},
+            {"FAKE_HANG_PID", path("hang.pid")},
+        };
+        options_.outputPath = path("stdout");
+        options_.errorPath = path("stderr");
+    }
+
+    std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
+    ProcessOptions& options() { return options_; }
+    std::unique_ptr<ChildProcess> start(const std::string& script, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), path("scripts/" + script));
+        return std::make_unique<ChildProcess>(args, options_);
+    }
+    std::string out() const { return readFile(path("stdout")); }
+    std::string err() const { return readFile(path("stderr")); }
+    std::string calls() const { return fs::exists(path("calls")) ? readFile(path("calls")) : ""; }
+
+private:
+    ScratchFolder folder_;
+    ProcessOptions options_;
+};
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    int exitCode;
+    // Regular expressions, each to be found (or not) in what it names.
+    std::vector<std::string> stdoutHas;
+    std::vector<std::string> stderrHas;
+    std::vector<std::string> callsHave;
+    std::vector<std::string> callsLack;
+    bool quietStderr = false;  // nothing at all on stderr
+};
+
+std::ostream& operator<<(std::ostream& out, const ScriptCase& row)
+{
+    return out << row.name;
+}
+
+const std::vector<std::string> ANY_CALL = {"."};
+const char* TEST_USAGE = "usage: scripts/test\\.sh \\[ctest selection\\.\\.\\.\\]";
+const char* RUN_USAGE = "usage: scripts/run\\.sh \\[--wine \\| --dxvk\\]";
+
+const ScriptCase SCRIPT_CASES[] = {
+    {"test_help_says_what_it_runs_and_runs_nothing", "test.sh", {"--help"}, {}, 0,
+        {TEST_USAGE, "\\[1/4\\] build", "\\[4/4\\] fuzz", "[0-9]+ minutes", "-LE long"}, {}, {},
+        ANY_CALL, true},
+    {"test_h_is_help", "test.sh", {"-h"}, {}, 0, {TEST_USAGE}, {}, {}, ANY_CALL, true},
+    {"test_refuses_an_unknown_option_before_building", "test.sh", {"-R", "Picture", "--bogus"}, {},
+        2, {}, {"^test: unknown option '--bogus'\n", TEST_USAGE}, {}, ANY_CALL},
+    {"test_refuses_a_ctest_option_that_selects_nothing", "test.sh", {"-j", "4"}, {}, 2, {},
+        {"^test: unknown option '-j'\n", TEST_USAGE}, {}, ANY_CALL},
+    {"test_refuses_a_bare_word", "test.sh", {"Picture"}, {}, 2, {},
+        {"^test: unexpected argument 'Picture'\n", TEST_USAGE}, {}, ANY_CALL},
+    {"test_refuses_a_selection_without_its_value", "test.sh", {"-L", "host", "-R"}, {}, 2, {},
+        {"^test: option '-R' needs a value\n"}, {}, ANY_CALL},
+    {"test_announces_each_stage_and_sums_up", "test.sh", {}, {}, 0,
+        {"\\[1/4\\] build: ", "\\[1/4\\] build passed in [0-9]+s",
+            "\\[2/4\\] asan: ", "\\[3/4\\] host: ", "\\[4/4\\] fuzz: ", "\\[4/4\\] fuzz passed in",
+            "\nasan +passed +2 tests, 0 failed, [0-9]+s\n", "\nall 4 stages passed\n$"},
+        {},
+        {"cmake --build --preset windows\n", "cpack --preset windows\n",
+            "cmake --build --preset host\n", "cmake --build --preset asan\n",
+            "ctest --preset asan -j [0-9]+\n", "ctest --preset host\n",
+            "cmake --preset fuzz -DQUORVELL_FUZZ_SECONDS=60\n", "ctest --preset fuzz -V\n"},
+        {}},
+    {"test_gives_a_selection_to_both_ctest_stages_and_skips_fuzzing", "test.sh",
+        {"-R", "Picture|Native Window", "-LE", "long"}, {}, 0,
+        {"\\[4/4\\] fuzz: skipped, since a test selection was given",
+            "\nall 3 stages run passed \\(fuzz skipped\\)\n$"},
+        {},
+        {"ctest --preset asan -j [0-9]+ --no-tests=ignore -R Picture\\|Native Window -LE long\n",
+            "ctest --preset host --no-tests=ignore -R Picture\\|Native Window -LE long\n"},
+        {"--preset fuzz"}},
+    {"test_summary_names_every_failed_stage", "test.sh", {}, {{"FAKE_FAIL_TESTS", "asan fuzz"}}, 1,
+        {"\\[2/4\\] asan failed in", "\nasan +failed +2 tests, 1 failed, [0-9]+s\n",
+            "\nhost +passed +2 tests, 0 failed, [0-9]+s\n", "\nfuzz +failed ",
+            "\nFAILED: asan, fuzz\n$"},
+        {}, {"ctest --preset host\n", "ctest --preset fuzz -V\n"}, {}},
+    {"test_runs_no_tests_after_a_failed_build", "test.sh", {}, {{"FAKE_FAIL_BUILD", "windows"}}, 1,
+        {"\nbuild +failed ", "\nasan +not run", "\nFAILED: build\n$"}, {},
+        {"cmake --build --preset windows\n"}, {"ctest", "cpack"}},
+    {"test_fails_a_selection_that_no_stage_has", "test.sh", {"-R", "NoSuchTest"},
+        {{"FAKE_NO_TESTS", "1"}}, 1, {"\nFAILED: no test matches the selection -R NoSuchTest\n$"},
+        {}, {}, {}},
+    {"run_help_goes_to_stdout_without_a_display", "run.sh", {"--help"}, {}, 0,
+        {RUN_USAGE, "--wine ", "--dxvk ", "build/wine/prefix"}, {}, {}, ANY_CALL, true},
+    {"run_h_is_help", "run.sh", {"-h"}, {}, 0, {RUN_USAGE}, {}, {}, ANY_CALL, true},
+    {"run_refuses_an_unknown_option", "run.sh", {"--bogus"}, {}, 2, {},
+        {"^run: unknown option '--bogus'\n", RUN_USAGE}, {}, ANY_CALL},
+    {"run_refuses_an_extra_argument", "run.sh", {"--wine", "extra"}, {}, 2, {},
+        {"^run: unexpected argument 'extra'\n", RUN_USAGE}, {}, ANY_CALL},
+    {"run_refuses_two_modes", "run.sh", {"--wine", "--dxvk"}, {}, 2, {},
+        {"^run: unexpected argument '--dxvk'\n"}, {}, ANY_CALL},
+    {"run_without_any_display_builds_nothing", "run.sh", {}, {}, 1, {},
+        {"^run: no display \\(neither DISPLAY nor WAYLAND_DISPLAY is set\\)"}, {}, ANY_CALL},
+};
+
+class Script : public ::testing::TestWithParam<ScriptCase> { };
+
+void expectFound(
+    const std::vector<std::string>& patterns, const std::string& text, const char* where)
+{
+    for (const std::string& pattern : patterns)
+        EXPECT_TRUE(std::regex_search(text, std::regex(pattern)))
+            << "no /" << pattern << "/ in " << where << ":\n"
+            << text;
+}
+
+TEST_P(Script, AnswersAsItSays)
+{
+    const ScriptCase& row = GetParam();
+    ScriptTree tree;
+    for (const auto& [name, value] : row.environment)
+        tree.options().environment[name] = value;
+    auto script = tree.start(row.script, row.args);
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << row.script << " still running after 20 s; stdout:\n" << tree.out();
+    EXPECT_EQ(*code, row.exitCode) << "stdout:\n" << tree.out() << "stderr:\n" << tree.err();
+    expectFound(row.stdoutHas, tree.out(), "stdout");
+    expectFound(row.stderrHas, tree.err(), "stderr");
+    expectFound(row.callsHave, tree.calls(), "the tools' calls");
+    for (const std::string& pattern : row.callsLack) {
+        EXPECT_FALSE(std::regex_search(tree.calls(), std::regex(pattern)))
+            << "/" << pattern << "/ called:\n"
+            << tree.calls();
+    }
+    if (row.quietStderr) {
+        EXPECT_EQ(tree.err(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Script, ::testing::ValuesIn(SCRIPT_CASES),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A display that is set but does not answer is found before anything is
+// built, in each mode; one that answers lets the build start.
+struct DisplayCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+std::ostream& operator<<(std::ostream& out, const DisplayCase& row)
+{
+    return out << row.name;
+}
+
+class RunDisplay : public ::testing::TestWithParam<DisplayCase> { };
+
+TEST_P(RunDisplay, WithNoServerThereSaysWhichInOneLineAndBuildsNothing)
+{
+    ScriptTree tree;
+    std::string display = displayWithNoServer();
+    tree.options().environment["DISPLAY"] = display;
+    auto script = tree.start("run.sh", GetParam().args);
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << "still running after 20 s";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(tree.out(), "");
+    auto lines = linesOf(tree.err());
+    ASSERT_EQ(lines.size(), 1u) << tree.err();
+    EXPECT_EQ(lines[0].rfind("run: cannot open the X display '" + display + "'", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(tree.calls(), "");
+}
+
+TEST_P(RunDisplay, ThatRefusesTheUserSaysWhichInOneLineAndBuildsNothing)
+{
+    ScriptTree tree;
+    writeCookieFile(tree.path("cookie"));
+    XvfbServer server(tree.path("xvfb.log"), {"-auth", tree.path("cookie")});
+    tree.options().environment["DISPLAY"] = server.display();
+    tree.options().unset.insert("XAUTHORITY");
+    auto script = tree.start("run.sh", GetParam().args);
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << "still running after 20 s";
+    EXPECT_EQ(*code, 1);
+    auto lines = linesOf(tree.err());
+    ASSERT_EQ(lines.size(), 1u) << tree.err();
+    EXPECT_NE(lines[0].find("'" + server.display() + "'"), std::string::npos) << lines[0];
+    EXPECT_EQ(tree.calls(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunDisplay,
+    ::testing::Values(DisplayCase{"native", {}}, DisplayCase{"wine", {"--wine"}},
+        DisplayCase{"dxvk", {"--dxvk"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Past the check, Wine would make a prefix and DXVK be fetched; the native
+// mode goes straight to the build, which the fakes record.
+TEST(RunWithADisplayThatAnswers, StartsTheBuild)
+{
+    ScriptTree tree;
+    XvfbServer server(tree.path("xvfb.log"));
+    tree.options().environment["DISPLAY"] = server.display();
+    auto script = tree.start("run.sh", {});
+    // The fakes build nothing, so the run ends when it finds no program.
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << "still running after 20 s";
+    expectFound({"cmake --preset native\n", "cmake --build --preset native\n"}, tree.calls(),
+        "the tools' calls");
+    EXPECT_EQ(tree.err().find("cannot open the X display"), std::string::npos) << tree.err();
+}
+
+bool alive(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), {});
+    if (text.empty())
+        return false;
+    // The state follows the parenthesised name; a zombie has ended.
+    auto close = text.rfind(')');
+    return close == std::string::npos || text.compare(close + 2, 1, "Z") != 0;
+}
+
+TEST(TestInterrupted, EndsTheWholeRunAtOnceWithNothingLeftRunning)
+{
+    ScriptTree tree;
+    tree.options().environment["FAKE_HANG"] = "host";
+    auto script = tree.start("test.sh", {});
+    auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
+    while (!fs::exists(tree.path("hang.pid")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(tree.path("hang.pid"))) << "the host stage never started:\n"
+                                                   << tree.out();
+    pid_t hung = std::stoi(readFile(tree.path("hang.pid")));
+    ASSERT_TRUE(alive(hung));
+
+    // Ctrl-C: the terminal signals the foreground process group.
+    auto pressed = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(-script->pid(), SIGINT), 0);
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << "still running 20 s after Ctrl-C";
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 10s);
+    EXPECT_EQ(*code, 130);
+    EXPECT_TRUE(
+        std::regex_search(tree.err(), std::regex("\ntest: interrupted; ending the host stage\n")))
+        << tree.err();
+    EXPECT_EQ(tree.out().find("[4/4]"), std::string::npos) << "went on to the next stage";
+    EXPECT_FALSE(alive(hung)) << "process " << hung << " of the stage is still running";
+    if (alive(hung))
+        kill(hung, SIGKILL);
+}
+
+}  // namespace
