@@ -3,7 +3,7 @@
 # against the floor of the same work (Google Benchmark, on one core), for
 # the program's own window first; then frames per second of the same
 # renderer on Wine's Direct3D 9 (llvmpipe, all its threads) and on DXVK's
-# (lavapipe, all its threads) beside the stand-in's on one core, for the
+# (Mesa's Vulkan driver, whose device is llvmpipe, all its threads) beside the stand-in's on one core, for the
 # program's window and the unstretched one, and the stand-in's native SDL
 # window both ways it shows a frame, back to back and paced, with the CPU
 # time the program and the X server spend per frame.
@@ -99,7 +99,7 @@ native_run() {
 declare -A native
 for present in surface texture; do
   native[$present immediate]=$(native_run "$present" "$frames" immediate) || true
-  native[$present paced]=$(native_run "$present" 120) || true
+  native[$present paced]=$(native_run "$present" 300) || true
 done
 
 for size in "${windows[@]}"; do
@@ -122,19 +122,20 @@ for size in "${windows[@]}"; do
   name="${size/ / x }"
   [ "$size" = "800 600" ] && name="$name, the program's" || name="$name, unstretched"
   printf '%-26s %-44s %10s\n' "$name" "Wine d3d9 on llvmpipe, all $(nproc) cores" "${wine_fps[$size]}"
-  printf '%-26s %-44s %10s\n' "" "DXVK d3d9 on lavapipe, all $(nproc) cores" "${dxvk_fps[$size]}"
+  printf '%-26s %-44s %10s\n' "" "DXVK d3d9 on llvmpipe (Vulkan), all $(nproc) cores" "${dxvk_fps[$size]}"
   printf '%-26s %-44s %10s\n' "" "stand-in, headless, one core" "${host_fps[$size]}"
   printf '%-26s %-44s %10s\n' "" "stand-in / Wine" "$(ratio "${host_fps[$size]}" "${wine_fps[$size]}")"
 done
 
 echo
 echo "== The native SDL window on Xvfb, 800 x 600 (the program's), CPU time per frame"
+echo "   (the GL texture is what QUORVELL_SDL_PRESENT=texture asks for)"
 printf '%-44s %10s %12s %12s\n' "presentation" "fps" "program ms" "X server ms"
 for key in "surface immediate" "surface paced" "texture immediate" "texture paced"; do
   read -r rate program server <<<"${native[$key]}"
   case $key in
     surface*) name="window's own pixels" ;;
-    texture*) name="GL texture (QUORVELL_SDL_PRESENT=texture)" ;;
+    texture*) name="GL texture" ;;
   esac
   [ "${key#* }" = immediate ] && name="$name, immediate" || name="$name, paced"
   printf '%-44s %10s %12s %12s\n' "$name" "$rate" "$program" "$server"

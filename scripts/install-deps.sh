@@ -16,7 +16,7 @@ for group in "$@"; do
     native) packages+=(libsdl2-dev) ;;
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
-    fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev) ;;
+    fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
