@@ -56,15 +56,6 @@ void PrintTo(const NoWindow& row, std::ostream* out)
     *out << row.name;
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class NativeWithoutWindow : public ::testing::TestWithParam<NoWindow> { };
 
 TEST_P(NativeWithoutWindow, SaysInOneLineWhichDisplayAndWhyAndExitsWithOne)

@@ -25,15 +25,6 @@ namespace {
 
 constexpr auto RUN_TIMEOUT = 20s;
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A display number with no X server behind it, neither a socket file nor an
 // abstract socket.
 std::string displayWithNoServer()

@@ -148,3 +148,12 @@ std::string readFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}

@@ -48,3 +48,5 @@ RunResult runCommand(const std::vector<std::string>& argv, const ProcessOptions&
     std::chrono::milliseconds timeout, const std::string& scratchPath);
 
 std::string readFile(const std::string& path);
+// `text` split at its newlines, without them.
+std::vector<std::string> linesOf(const std::string& text);
