@@ -327,6 +327,10 @@ private:
         headless::ScriptedEvent e{headless::ScriptedEvent::Kind(in_.choose(5))};
         if (e.kind == headless::ScriptedEvent::Message) {
             e.message = in_.dword({WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_CLOSE});
+            // A backend reports a size as a resize, never as input: a WM_SIZE
+            // posted here would be this program's, not the window system's.
+            if (e.message == WM_SIZE)
+                e.message = WM_KEYDOWN;
             e.wParam = in_.dword({VK_ESCAPE, VK_F4, 'A'});
             e.lParam = LPARAM(in_.integer());
         } else if (e.kind == headless::ScriptedEvent::Resize) {
