@@ -96,9 +96,22 @@ native_run() {
   awk -v r="$rate" -v c="$cpu" -v n="$frames" -v s=$((after - before)) -v t="$ticks" \
     'BEGIN { printf "%s %.3f %.3f\n", r, c * 1000 / (n + 20), s * 1000 / t / n }'
 }
+# The median of three runs, by frames per second: a shared machine's
+# runs of a second or two vary by half.
+native_median() {
+  local runs=() run
+  for _ in 1 2 3; do
+    run=$(native_run "$@") || return 1
+    runs+=("$run")
+  done
+  printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p
+}
+# The first window on a new X server pays for the server's first use of
+# its shared memory; a short run takes that before anything is measured.
+native_run surface 200 immediate >/dev/null || true
 declare -A native
 for present in surface texture; do
-  native[$present immediate]=$(native_run "$present" "$frames" immediate) || true
+  native[$present immediate]=$(native_median "$present" "$frames" immediate) || true
   native[$present paced]=$(native_run "$present" 300) || true
 done
 
@@ -129,7 +142,7 @@ done
 
 echo
 echo "== The native SDL window on Xvfb, 800 x 600 (the program's), CPU time per frame"
-echo "   (the GL texture is what QUORVELL_SDL_PRESENT=texture asks for)"
+echo "   (immediate: the median of three runs; the GL texture is what QUORVELL_SDL_PRESENT=texture asks for)"
 printf '%-44s %10s %12s %12s\n' "presentation" "fps" "program ms" "X server ms"
 for key in "surface immediate" "surface paced" "texture immediate" "texture paced"; do
   read -r rate program server <<<"${native[$key]}"
