@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -183,10 +182,8 @@ void drawFrames(benchmark::State& state, HeadlessRenderer& renderer, bool traced
     state.SetItemsProcessed(state.iterations());
     state.counters["floor_us"] = floor * 1e6;
     state.counters["floor_ratio"] = drawn / floor;
-    // What the window shows: the client area, or the back buffer itself
-    // where the present hands it over whole.
-    double write
-        = oneWrite(std::max(clientPixels, fillRatio ? BACK_BUFFER_PIXELS : 0), state.iterations());
+    // What the window shows: its client area.
+    double write = oneWrite(clientPixels, state.iterations());
     state.counters["write_us"] = write * 1e6;
     state.counters["write_ratio"] = drawn / write;
     if (fillRatio) {

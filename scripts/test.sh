@@ -26,7 +26,7 @@ A ctest selection narrows stages 2 and 3 and skips the fuzz stage:
                                  crosscheck, scripts, long)
   -LE, --label-exclude <regex>   leave out tests with a label that matches
   -U, --union                    tests that -I or -R selects, not only both
-  -I, --tests-information <spec> tests by number: start,end,stride,list
+  -I, --tests-information <range> tests by number: start,end,stride,list
   -FA, -FS, -FC <regex>          leave out fixtures' set-up and clean-up
 for example: scripts/test.sh -LE long   (a quick loop, about a minute of tests)
              scripts/test.sh -R Picture

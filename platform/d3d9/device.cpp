@@ -177,8 +177,6 @@ HRESULT Device::Present(
         return answer(line, D3DERR_DEVICELOST);
     if (frame == faults().loseAtFrame) {
         lost_ = true;
-        // A lost device keeps nothing unwritten: what it holds stays as drawn.
-        backBuffer_.pixels();
         lostChecksLeft_ = faults().lostChecks;
         return answer(line, D3DERR_DEVICELOST);
     }

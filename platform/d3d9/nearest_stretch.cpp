@@ -1,5 +1,6 @@
 #include "nearest_stretch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -65,8 +66,8 @@ void NearestStretch::stretchColumns(
 {
     if (byRuns_) {
         for (const Run& run : runs_) {
-            int begin = run.target > from ? run.target : from;
-            int end = run.target + run.length < to ? run.target + run.length : to;
+            int begin = std::max(run.target, from);
+            int end = std::min(run.target + run.length, to);
             if (begin < end)
                 std::memcpy(target + begin, source + run.source + (begin - run.target),
                     size_t(end - begin) * 4);

@@ -97,8 +97,8 @@ void perspectiveWeights(
 void drawTriangleList(
     Surface& target, const DrawState& state, const uint8_t* vertices, UINT stride, UINT triangles)
 {
-    const RasterState raster{state.cullMode, state.shadeMode, state.viewport.x, state.viewport.y,
-        state.viewport.width, state.viewport.height, target.width(), target.height()};
+    const RasterState raster{
+        state.cullMode, state.shadeMode, state.viewport, target.width(), target.height()};
     for (UINT t = 0; t < triangles; ++t) {
         ClippedPolygon polygon;
         bool finite = true;

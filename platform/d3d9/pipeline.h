@@ -10,10 +10,6 @@
 
 namespace d3d9 {
 
-struct Viewport {
-    int x, y, width, height;
-};
-
 struct DrawState {
     D3DMATRIX world, view, projection;
     bool lighting;

@@ -67,12 +67,12 @@ bool coveredBox(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVert
     auto firstCentre
         = [](int64_t fixed) { return int((fixed + (1 << SUBPIXEL_BITS) - 1) >> SUBPIXEL_BITS); };
     auto lastCentre = [](int64_t fixed) { return int(fixed >> SUBPIXEL_BITS); };
-    box.minX = std::max({firstCentre(std::min({v0.x, v1.x, v2.x})), s.viewportX, 0});
-    box.minY = std::max({firstCentre(std::min({v0.y, v1.y, v2.y})), s.viewportY, 0});
+    box.minX = std::max({firstCentre(std::min({v0.x, v1.x, v2.x})), s.viewport.x, 0});
+    box.minY = std::max({firstCentre(std::min({v0.y, v1.y, v2.y})), s.viewport.y, 0});
     box.maxX = std::min({lastCentre(std::max({v0.x, v1.x, v2.x})),
-        s.viewportX + s.viewportWidth - 1, s.targetWidth - 1});
+        s.viewport.x + s.viewport.width - 1, s.targetWidth - 1});
     box.maxY = std::min({lastCentre(std::max({v0.y, v1.y, v2.y})),
-        s.viewportY + s.viewportHeight - 1, s.targetHeight - 1});
+        s.viewport.y + s.viewport.height - 1, s.targetHeight - 1});
     return box.minX <= box.maxX && box.minY <= box.maxY;
 }
 

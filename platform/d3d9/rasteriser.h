@@ -52,10 +52,14 @@ struct PreparedTriangle {
     uint32_t flatColour;  // X8R8G8B8, for flat shading
 };
 
+struct Viewport {
+    int x, y, width, height;
+};
+
 struct RasterState {
     DWORD cullMode;
     DWORD shadeMode;
-    int viewportX, viewportY, viewportWidth, viewportHeight;
+    Viewport viewport;
     int targetWidth, targetHeight;
 };
 

@@ -4,13 +4,13 @@
 
 namespace d3d9 {
 
-Surface::Surface(int width, int height, size_t recordBudget)
+Surface::Surface(int width, int height, size_t keepBudget)
     : width_(width)
     , height_(height)
     , pixels_(size_t(width) * size_t(height), 0u)
-    , recordBudget_(recordBudget)
+    , keepBudget_(keepBudget)
 {
-    kept_.reserve(recordBudget);
+    kept_.reserve(keepBudget);
 }
 
 void Surface::drawKept()
@@ -42,7 +42,7 @@ void Surface::clearLater(uint32_t colour)
 void Surface::draw(const PreparedTriangle& triangle)
 {
     if (clearPending_) {
-        if (kept_.size() < recordBudget_) {
+        if (kept_.size() < keepBudget_) {
             kept_.push_back(triangle);
             return;
         }

@@ -16,9 +16,9 @@ namespace d3d9 {
 class Surface {
 public:
     Surface() = default;
-    // Black, keeping up to `recordBudget` triangles after a whole clear
+    // Black, keeping up to `keepBudget` triangles after a whole clear
     // unwritten (0: each is drawn at once); throws std::bad_alloc.
-    Surface(int width, int height, size_t recordBudget = 0);
+    Surface(int width, int height, size_t keepBudget = 0);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -37,9 +37,9 @@ public:
     void draw(const PreparedTriangle& triangle);
     bool clearPending() const { return clearPending_; }
 
-    // The clear and the triangles kept after it, while they are unwritten:
-    // the frame can be drawn from them at another size (frame_composer.h).
-    bool recorded() const { return clearPending_; }
+    // While the clear is pending, it and the triangles kept after it are
+    // the whole frame, which can be drawn from them at another size
+    // (frame_composer.h).
     uint32_t clearColour() const { return clearColour_; }
     const std::vector<PreparedTriangle>& keptTriangles() const { return kept_; }
 
@@ -52,8 +52,8 @@ private:
     std::vector<uint32_t> pixels_;
     bool clearPending_ = false;
     uint32_t clearColour_ = 0;
-    size_t recordBudget_ = 0;
-    std::vector<PreparedTriangle> kept_;  // capacity recordBudget_, so keeping allocates nothing
+    size_t keepBudget_ = 0;
+    std::vector<PreparedTriangle> kept_;  // capacity keepBudget_, so keeping allocates nothing
 };
 
 // The rows of one triangle, written in one pass over the surface with a
