@@ -39,23 +39,6 @@ inline std::string describeHResult(HRESULT hr)
     return name ? std::string(name) + " (" + hex + ")" : std::string(hex);
 }
 
-struct HResult {
-    HRESULT value;
-};
-
-inline bool operator==(HResult a, HResult b)
-{
-    return a.value == b.value;
-}
-inline bool operator!=(HResult a, HResult b)
-{
-    return a.value != b.value;
-}
-inline void PrintTo(HResult hr, std::ostream* out)
-{
-    *out << describeHResult(hr.value);
-}
-
 // The predicate behind EXPECT_HR_EQ: GoogleTest's own wording for a failed
 // equality, with both results described.
 inline ::testing::AssertionResult hresultsEqual(
