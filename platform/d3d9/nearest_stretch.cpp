@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+// Halving takes two loads and a shuffle per four pixels where the compiler
+// offers SSE2, four loads elsewhere; the pixels are the same.
+#if defined(__SSE2__)
+#define QUORVELL_SSE2_STRETCH 1
 #include <emmintrin.h>
+#endif
 
 namespace d3d9 {
 
@@ -82,10 +87,19 @@ void NearestStretch::stretchColumns(
         // the second and fourth of the four from c + 3, which ends at the
         // last of them, so no load passes the row's last sampled pixel.
         for (; x + 4 <= to; x += 4) {
+#if QUORVELL_SSE2_STRETCH
             const float* at = reinterpret_cast<const float*>(source + columns[x]);
             __m128 low = _mm_loadu_ps(at), high = _mm_loadu_ps(at + 3);
             _mm_storeu_ps(reinterpret_cast<float*>(target + x),
                 _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 2, 0)));
+#else
+            const uint32_t* at = source + columns[x];
+            uint32_t a = at[0], b = at[2], c = at[4], d = at[6];
+            target[x] = a;
+            target[x + 1] = b;
+            target[x + 2] = c;
+            target[x + 3] = d;
+#endif
         }
     }
     for (; x + 4 <= to; x += 4) {

@@ -3,17 +3,81 @@
 #include <algorithm>
 #include <cstring>
 
+#include "span_kernel_control.h"
+
+// The kernels this compiler can build: SSE2 wherever it offers it (every
+// x86-64 compiler, and others that map SSE2 onto their own vectors), AVX2 on
+// x86 alone, chosen when the CPU has it; the portable one everywhere.
+#if defined(__SSE2__)
+#define QUORVELL_SSE2_KERNEL 1
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#define QUORVELL_AVX2_KERNEL 1
 #include <immintrin.h>
+#endif
 
 namespace d3d9 {
-namespace {
 
 // A span is shaded eight pixels at a time. Lane j (0 to 7) starts at the
 // span's first pixel plus j steps along x and moves on by eight steps each
 // time, one float addition, so that each lane's sums are the same whether
-// the eight lanes are one register or two.
+// the eight lanes are one register, two or eight floats. Each kernel then
+// takes, per pixel, one IEEE division, three products and a rounding to the
+// nearest integer, ties to even: nothing a compiler may fuse or reorder, so
+// a frame has the same bits on every CPU.
 
+SpanPlanes::SpanPlanes(const Plane (&from)[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        planes[k] = from[k];
+        for (int j = 0; j < 8; ++j)
+            laneOffset[k][j] = float(j) * float(from[k].dx);
+        step[k] = float(8 * from[k].dx);
+    }
+}
+
+#define QUORVELL_INLINE __attribute__((always_inline)) inline
+
+namespace {
+
+// One channel as the SSE2 kernel makes it: the nearest integer, ties to
+// even, clamped to 0..255 by the saturating packs; a value no 32-bit integer
+// holds (NaN among them) converts to the most negative one, which packs to
+// 0, however large it was.
+QUORVELL_INLINE uint32_t channelByte(float v)
+{
+    bool held = v >= -2147483648.0f && v < 2147483648.0f;
+    float clamped = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
+    // 2^23 added and taken away rounds 0..255 to an integer, ties to even.
+    float rounded = (clamped + 8388608.0f) - 8388608.0f;
+    return held ? uint32_t(rounded) : 0u;
+}
+
+// Plain C++ for any CPU, each lane a float of its own.
+void shadeSpanPortable(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
+{
+    float v[4][8];
+    for (int k = 0; k < 4; ++k) {
+        float start = float(planes.planes[k].at(x, y));
+        for (int j = 0; j < 8; ++j)
+            v[k][j] = start + planes.laneOffset[k][j];
+    }
+    for (int i = 0; i < count; i += 8) {
+        uint32_t pixels[8];
+        for (int j = 0; j < 8; ++j) {
+            float w = 1.0f / v[3][j];
+            pixels[j] = channelByte(v[0][j] * w) | channelByte(v[1][j] * w) << 8
+                | channelByte(v[2][j] * w) << 16;
+        }
+        std::memcpy(out + i, pixels, size_t(std::min(8, count - i)) * sizeof(uint32_t));
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 8; ++j)
+                v[k][j] += planes.step[k];
+    }
+}
+
+#if QUORVELL_SSE2_KERNEL
 // b, g, r over w and 1/w of four lanes.
 struct Lanes {
     __m128 value[4];
@@ -35,8 +99,6 @@ Span startSpan(const SpanPlanes& planes, int x, int y)
     }
     return s;
 }
-
-#define QUORVELL_INLINE __attribute__((always_inline)) inline
 
 // Channels b, g and r of four pixels, rounded to integers, to X8R8G8B8
 // pixels: packing with saturation clamps each to 0..255 on the way, as a
@@ -81,20 +143,6 @@ QUORVELL_INLINE void shadeTail(uint32_t* out, int count, const Span& s)
         storeFirst(out + 4, shadeFour(s.high), count - 4);
 }
 
-}  // namespace
-
-SpanPlanes::SpanPlanes(const Plane (&from)[4])
-{
-    const __m128 lowLanes = _mm_set_ps(3, 2, 1, 0), highLanes = _mm_set_ps(7, 6, 5, 4);
-    for (int k = 0; k < 4; ++k) {
-        planes[k] = from[k];
-        __m128 dx = _mm_set1_ps(float(from[k].dx));
-        _mm_store_ps(laneOffset[k], _mm_mul_ps(lowLanes, dx));
-        _mm_store_ps(laneOffset[k] + 4, _mm_mul_ps(highLanes, dx));
-        step[k] = float(8 * from[k].dx);
-    }
-}
-
 void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 {
     Span s = startSpan(planes, x, y);
@@ -107,9 +155,9 @@ void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, in
     }
     shadeTail(out + i, count - i, s);
 }
+#endif
 
-namespace {
-
+#if QUORVELL_AVX2_KERNEL
 #define QUORVELL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
 // packPixels on each half.
@@ -152,23 +200,90 @@ __attribute__((target("avx2"))) void shadeSpanAvx2(
 }
 
 #undef QUORVELL_AVX2
+#endif
 #undef QUORVELL_INLINE
 
-using SpanShader = void (*)(uint32_t*, int, const SpanPlanes&, int, int);
-
-SpanShader chooseShader()
+// The kernel's routine, or null where this build has none.
+SpanShader shaderOf(SpanKernel kernel)
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? shadeSpanAvx2 : shadeSpanSse2;
+    switch (kernel) {
+#if QUORVELL_AVX2_KERNEL
+    case SpanKernel::Avx2: return shadeSpanAvx2;
+#endif
+#if QUORVELL_SSE2_KERNEL
+    case SpanKernel::Sse2: return shadeSpanSse2;
+#endif
+    case SpanKernel::Portable: return shadeSpanPortable;
+    default: return nullptr;
+    }
 }
 
-const SpanShader SHADER = chooseShader();
+bool cpuHas(SpanKernel kernel)
+{
+#if QUORVELL_AVX2_KERNEL
+    if (kernel == SpanKernel::Avx2) {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+    }
+#endif
+    return shaderOf(kernel) != nullptr;
+}
+
+SpanKernel bestKernel()
+{
+    for (SpanKernel k : {SpanKernel::Avx2, SpanKernel::Sse2})
+        if (cpuHas(k))
+            return k;
+    return SpanKernel::Portable;
+}
+
+SpanKernel inUse = bestKernel();
+SpanShader shader = shaderOf(inUse);
 
 }  // namespace
 
+SpanShader spanShader(SpanKernel kernel)
+{
+    return cpuHas(kernel) ? shaderOf(kernel) : nullptr;
+}
+
+const char* spanKernelName(SpanKernel kernel)
+{
+    switch (kernel) {
+    case SpanKernel::Avx2: return "AVX2";
+    case SpanKernel::Sse2: return "SSE2";
+    case SpanKernel::Portable: return "portable";
+    }
+    return "?";
+}
+
+bool hasSpanKernel(SpanKernel kernel)
+{
+    return cpuHas(kernel);
+}
+
+bool useSpanKernel(SpanKernel kernel)
+{
+    if (!cpuHas(kernel))
+        return false;
+    inUse = kernel;
+    shader = shaderOf(kernel);
+    return true;
+}
+
+void useBestSpanKernel()
+{
+    useSpanKernel(bestKernel());
+}
+
+SpanKernel spanKernelInUse()
+{
+    return inUse;
+}
+
 void shadeSpan(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 {
-    SHADER(out, count, planes, x, y);
+    shader(out, count, planes, x, y);
 }
 
 void fillPixels(uint32_t* out, size_t count, uint32_t colour)

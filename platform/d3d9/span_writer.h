@@ -1,10 +1,12 @@
 // Writing the pixels of one row: runs of one colour, and spans of
-// perspective-correct colour, four (or, where the CPU has it, eight) at a
-// time. Every routine gives the same pixels whichever instructions it uses.
+// perspective-correct colour, eight at a time. Every routine gives the same
+// pixels whichever instructions it uses, on every CPU.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "span_kernel_control.h"
 
 namespace d3d9 {
 
@@ -28,9 +30,12 @@ struct SpanPlanes {
 };
 
 // `count` pixels from (x, y) rightwards: each channel is its plane over
-// 1/w's, rounded to the nearest integer and clamped to 0..255.
+// 1/w's, rounded to the nearest integer and clamped to 0..255, by the kernel
+// in use (span_kernel_control.h).
 void shadeSpan(uint32_t* out, int count, const SpanPlanes& planes, int x, int y);
-// The same with SSE2 alone, whatever the CPU has, for comparing the two.
-void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, int y);
+// The same by one kernel, for comparing them: null where this build or CPU
+// lacks it.
+using SpanShader = void (*)(uint32_t* out, int count, const SpanPlanes& planes, int x, int y);
+SpanShader spanShader(SpanKernel kernel);
 
 }  // namespace d3d9

@@ -1,6 +1,6 @@
 // The rasteriser's shortcuts against their plain forms: a clear written
 // together with the next triangle gives the pixels of a clear followed by
-// the triangle, and spans shaded with the widest instructions the CPU has
+// the triangle, and spans shaded by every kernel the build and CPU have
 // give the pixels of the SSE2 ones, both those of the planes worked out
 // pixel by pixel.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pipeline.h"
@@ -152,16 +153,50 @@ void steepPlanes(int x0, int y, d3d9::Plane (&planes)[4])
     planes[3] = {2.6e-5, 0, w0 - 2.6e-5 * x0};
 }
 
+const d3d9::SpanKernel KERNELS[]
+    = {d3d9::SpanKernel::Avx2, d3d9::SpanKernel::Sse2, d3d9::SpanKernel::Portable};
+
+// The kernels this build has on this CPU, and the one the others are
+// compared with: SSE2 where there is one, the portable kernel where not.
+std::vector<d3d9::SpanKernel> kernelsHere()
+{
+    std::vector<d3d9::SpanKernel> here;
+    for (d3d9::SpanKernel k : KERNELS)
+        if (d3d9::hasSpanKernel(k))
+            here.push_back(k);
+    return here;
+}
+
+d3d9::SpanKernel referenceKernel()
+{
+    return d3d9::hasSpanKernel(d3d9::SpanKernel::Sse2) ? d3d9::SpanKernel::Sse2
+                                                       : d3d9::SpanKernel::Portable;
+}
+
+// `count` pixels from (x, y) by `kernel`, with one unwritten pixel either
+// side that must stay so.
+std::vector<uint32_t> shadedBy(
+    d3d9::SpanKernel kernel, const d3d9::SpanPlanes& planes, int count, int x, int y)
+{
+    std::vector<uint32_t> pixels(size_t(count) + 2, UNWRITTEN);
+    d3d9::spanShader(kernel)(pixels.data() + 1, count, planes, x, y);
+    EXPECT_EQ(pixels.front(), UNWRITTEN) << d3d9::spanKernelName(kernel);
+    EXPECT_EQ(pixels.back(), UNWRITTEN) << d3d9::spanKernelName(kernel);
+    return pixels;
+}
+
 TEST(SpanShading, EveryPathGivesTheSse2PixelsAndThoseOfThePlanes)
 {
-    // shadeSpan takes the AVX2 path where the CPU has it: without it the
-    // first comparison is of SSE2 with itself, and the run says so.
-    __builtin_cpu_init();
-    const bool avx2 = __builtin_cpu_supports("avx2");
-    const char* paths = avx2 ? "AVX2 compared with SSE2 and with the planes"
-                             : "SSE2 alone, compared with the planes: this CPU has no AVX2";
+    // Without AVX2 the x86 comparison is of SSE2 with the portable kernel,
+    // and without SSE2 (ARM64) the portable kernel meets the planes alone:
+    // the run says which.
+    std::string paths;
+    for (d3d9::SpanKernel k : kernelsHere())
+        paths += std::string(paths.empty() ? "" : ", ") + d3d9::spanKernelName(k);
+    paths += std::string(" against ") + d3d9::spanKernelName(referenceKernel())
+        + ", and it against the planes";
     RecordProperty("span_paths", paths);
-    std::printf("span shading: %s\n", paths);
+    std::printf("span shading: %s\n", paths.c_str());
     const int y = 77;
     for (int count : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 333, 800}) {
         for (int x : {0, 1, 6, 401}) {
@@ -169,12 +204,12 @@ TEST(SpanShading, EveryPathGivesTheSse2PixelsAndThoseOfThePlanes)
             d3d9::Plane planes[4];
             steepPlanes(x, y, planes);
             const d3d9::SpanPlanes prepared(planes);
-            std::vector<uint32_t> plain(size_t(count) + 2, UNWRITTEN), best = plain;
-            d3d9::shadeSpanSse2(plain.data() + 1, count, prepared, x, y);
-            d3d9::shadeSpan(best.data() + 1, count, prepared, x, y);
-            EXPECT_EQ(best, plain);
-            EXPECT_EQ(plain.front(), UNWRITTEN);
-            EXPECT_EQ(plain.back(), UNWRITTEN);
+            std::vector<uint32_t> plain = shadedBy(referenceKernel(), prepared, count, x, y);
+            for (d3d9::SpanKernel k : kernelsHere())
+                EXPECT_EQ(shadedBy(k, prepared, count, x, y), plain) << d3d9::spanKernelName(k);
+            std::vector<uint32_t> inUse(size_t(count) + 2, UNWRITTEN);
+            d3d9::shadeSpan(inUse.data() + 1, count, prepared, x, y);
+            EXPECT_EQ(inUse, plain) << "the kernel in use";
             EXPECT_NE(plain[1], UNWRITTEN);
             for (int i = 0; i < count; ++i)
                 if (!within1(plain[i + 1], planePixel(planes, x + i, y))) {
@@ -183,6 +218,32 @@ TEST(SpanShading, EveryPathGivesTheSse2PixelsAndThoseOfThePlanes)
                     break;
                 }
         }
+    }
+}
+
+// Planes whose 1/w passes through 0 inside the span, so that each channel
+// over w grows past any 32-bit integer, reaches infinity and turns NaN
+// (0 times infinity) and negative, as hostile vertices can make it: every
+// kernel gives the pixels the SSE2 conversion does (0 for a value no 32-bit
+// integer holds, however large).
+TEST(SpanShading, EveryPathGivesTheSse2PixelsWhereChannelsOverflow)
+{
+    const int x = 3, y = 5, count = 64;
+    d3d9::Plane planes[4] = {{0, 0, 200}, {-8, 0, 256}, {1e30, 0, -1e31}, {-1.0 / 32, 0, 1}};
+    const d3d9::SpanPlanes prepared(planes);
+    std::vector<uint32_t> plain = shadedBy(referenceKernel(), prepared, count, x, y);
+    // Pixel 29 is where 1/w is 0: blue infinite, green NaN.
+    EXPECT_EQ(plain[1 + 29] & 0xFFFFu, 0u);
+    for (d3d9::SpanKernel k : kernelsHere()) {
+        std::vector<uint32_t> theirs = shadedBy(k, prepared, count, x, y);
+        for (int i = 0; i < count; ++i)
+            if (theirs[size_t(i) + 1] != plain[size_t(i) + 1]) {
+                ADD_FAILURE() << d3d9::spanKernelName(k) << ", pixel " << i << ": " << std::hex
+                              << theirs[size_t(i) + 1] << " where "
+                              << d3d9::spanKernelName(referenceKernel()) << " gives "
+                              << plain[size_t(i) + 1];
+                break;
+            }
     }
 }
 

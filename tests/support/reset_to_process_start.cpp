@@ -4,6 +4,7 @@
 #include "d3d9_control.h"
 #include "headless_control.h"
 #include "renderer_state.h"
+#include "span_kernel_control.h"
 #include "window_system_control.h"
 
 void resetToProcessStart()
@@ -13,5 +14,6 @@ void resetToProcessStart()
     headless::reset();
     d3d9::resetSerials();
     d3d9::resetFaults();
+    d3d9::useBestSpanKernel();
     rendererState = RendererState{};
 }
