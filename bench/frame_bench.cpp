@@ -17,6 +17,7 @@
 #include "headless_control.h"
 #include "renderer.h"
 #include "reset_to_process_start.h"
+#include "span_kernel_control.h"
 #include "test_window.h"
 
 // Every allocation of the process is counted, to show that a frame makes none.
@@ -212,6 +213,22 @@ void BM_ProgramWindowDrawnAtOnce(benchmark::State& state)
     drawFrames(state, renderer, false, false);
 }
 BENCHMARK(BM_ProgramWindowDrawnAtOnce);
+
+// The headline with each span kernel in turn, the portable one being what
+// a CPU without SSE2 (ARM64) shades with; a kernel this CPU lacks is skipped.
+void BM_ProgramWindowSpanKernel(benchmark::State& state, d3d9::SpanKernel kernel)
+{
+    HeadlessRenderer renderer(PROGRAM_WIDTH, PROGRAM_HEIGHT);
+    if (!d3d9::useSpanKernel(kernel)) {
+        state.SkipWithError("this build or CPU has no such kernel");
+        return;
+    }
+    drawFrames(state, renderer, false, false);
+    d3d9::useBestSpanKernel();
+}
+BENCHMARK_CAPTURE(BM_ProgramWindowSpanKernel, AVX2, d3d9::SpanKernel::Avx2);
+BENCHMARK_CAPTURE(BM_ProgramWindowSpanKernel, SSE2, d3d9::SpanKernel::Sse2);
+BENCHMARK_CAPTURE(BM_ProgramWindowSpanKernel, portable, d3d9::SpanKernel::Portable);
 
 // The program's window resized to the given client area.
 void BM_ProgramWindowResized(benchmark::State& state)

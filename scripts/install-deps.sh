@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz ...
+#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz|arm64 ...
 set -euo pipefail
 
 packages=()
@@ -17,6 +17,11 @@ for group in "$@"; do
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
+    # The ARM64 cross build and its tests under qemu: the cross compiler, the
+    # emulator, and the arm64 builds of the libraries, installed beside the
+    # host's (multiarch).
+    arm64) packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libgtest-dev:arm64
+                      libpng-dev:arm64) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
@@ -35,6 +40,17 @@ echo "install-deps: installing ${missing[*]}"
 if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "install-deps: adding the i386 architecture for 32-bit Wine"
   "${sudo[@]}" dpkg --add-architecture i386
+fi
+# A library installed for two architectures must be the same version in both:
+# each missing arm64 one is asked for with the host's own, so that apt takes
+# the host's up to the same version if it is older.
+for p in "${missing[@]}"; do
+  [[ "$p" != *:arm64 ]] || [ "$(dpkg --print-architecture)" = arm64 ] || missing+=("${p%:arm64}")
+done
+if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && [ "$(dpkg --print-architecture)" != arm64 ] \
+  && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "install-deps: adding the arm64 architecture for the ARM64 cross build"
+  "${sudo[@]}" dpkg --add-architecture arm64
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q

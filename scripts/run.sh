@@ -13,6 +13,7 @@ through sudo).
   (no option)  the native Linux build, build/native/app/quorvell (SDL window)
   --wine       the Windows build, quorvell.exe, under Wine on Wine's own
                Direct3D 9, in a Wine prefix of its own in build/wine/prefix
+               (--wine and --dxvk need an x86 machine)
   --dxvk       quorvell.exe under Wine on DXVK's Direct3D 9 (over Vulkan), in
                a prefix of its own in build/dxvk/prefix; DXVK's log goes to
                build/dxvk/log/
@@ -43,6 +44,13 @@ for arg in "$@"; do
     *) refuse "unexpected argument '$arg'" ;;
   esac
 done
+
+# The Windows build is a 32-bit x86 program, which Wine runs on x86 alone.
+machine=$(uname -m)
+if [ "$mode" != native ] && [[ ! "$machine" =~ ^(x86_64|i[3-6]86)$ ]]; then
+  echo "run: --$mode runs the 32-bit Windows build under Wine, which needs an x86 machine; this one is $machine (scripts/run.sh with no option runs the native build here)" >&2
+  exit 1
+fi
 
 # The display is checked before anything is installed or built: a window
 # nobody can see is not worth a build.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test in four stages, then sums them up.
+# Builds everything and runs every test in five stages, then sums them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QUORVELL_SCRIPT=test
@@ -7,19 +7,21 @@ export QUORVELL_SCRIPT=test
 usage() {
   cat <<'EOF'
 usage: scripts/test.sh [ctest selection...]
-Builds everything and runs every test, in four stages:
-  [1/4] build  the Windows build and its download (quorvell-<version>-win32.zip),
-               the host tree and the sanitizer tree
-  [2/4] asan   the host tests under AddressSanitizer and UndefinedBehaviorSanitizer
-  [3/4] host   every label: host, windows (the Windows build under Wine, on Wine's
+Builds everything and runs every test, in five stages:
+  [1/5] build  the Windows build and its download (quorvell-<version>-win32.zip),
+               the host tree, the sanitizer tree and the ARM64 tree
+  [2/5] asan   the host tests under AddressSanitizer and UndefinedBehaviorSanitizer
+  [3/5] host   every label: host, windows (the Windows build under Wine, on Wine's
                own Direct3D 9 and on DXVK's), crosscheck and scripts
-  [4/4] fuzz   each fuzz target for 60 s from its seed corpus (scripts/fuzz.sh)
+  [4/5] arm64  the host tests that need no display, cross-built for ARM64 and run
+               under qemu, but the long ones
+  [5/5] fuzz   each fuzz target for 60 s from its seed corpus (scripts/fuzz.sh)
 then one summary. From a fresh clone it took 8 minutes on 15 cores with the
 packages already installed (builds 1.5, tests 4.5, fuzzing 2.3), and a
 rerun with nothing changed takes about 7; fewer cores take longer, and the
 packages it installs first take what the network takes.
 
-A ctest selection narrows stages 2 and 3 and skips the fuzz stage:
+A ctest selection narrows stages 2 to 4 and skips the fuzz stage:
   -R, --tests-regex <regex>      tests whose names match
   -E, --exclude-regex <regex>    leave out tests whose names match
   -L, --label-regex <regex>      tests with a label that matches (host, windows,
@@ -63,9 +65,17 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# The Windows build runs under 32-bit Wine, and the ARM64 tree is built with
+# the x86-64 cross compiler.
+machine=$(uname -m)
+if [ "$machine" != x86_64 ]; then
+  echo "test: the tests need an x86-64 machine (they run the Windows build under 32-bit Wine and cross-build for ARM64); this one is $machine" >&2
+  exit 1
+fi
+
 logs=build/test-logs
 mkdir -p "$logs"
-stages=(build asan host fuzz)
+stages=(build asan host arm64 fuzz)
 declare -A result tests seconds
 stage_pid=
 
@@ -135,15 +145,16 @@ duration() {
 build_commands='
 set -euo pipefail
 . scripts/build-lock.sh
-scripts/install-deps.sh build windows native tests
+scripts/install-deps.sh build windows native tests arm64
 locked_build windows
 # The download, which the windows tests unpack and check.
 with_lock windows cpack --preset windows
 locked_build host
 locked_build asan
+locked_build arm64
 '
 
-run_stage 1 build "the Windows build and its download, the host and asan trees" \
+run_stage 1 build "the Windows build and its download, the host, asan and arm64 trees" \
   bash -c "$build_commands"
 
 if [ "${result[build]}" = passed ]; then
@@ -155,15 +166,17 @@ if [ "${result[build]}" = passed ]; then
     ctest --preset asan -j "$(nproc)" "${no_tests[@]}" "${selection[@]}"
   run_stage 3 host "every label: host, windows (under Wine), crosscheck, scripts" \
     ctest --preset host "${no_tests[@]}" "${selection[@]}"
+  run_stage 4 arm64 "the headless host tests for ARM64, under qemu" \
+    ctest --preset arm64 -j "$(nproc)" "${no_tests[@]}" "${selection[@]}"
   if [ ${#selection[@]} -eq 0 ]; then
-    run_stage 4 fuzz "each fuzz target for 60 s" scripts/fuzz.sh 60
+    run_stage 5 fuzz "each fuzz target for 60 s" scripts/fuzz.sh 60
   else
     echo
-    echo "[4/4] fuzz: skipped, since a test selection was given (${selection[*]})"
+    echo "[5/5] fuzz: skipped, since a test selection was given (${selection[*]})"
     result[fuzz]=skipped
   fi
 else
-  for name in asan host fuzz; do result[$name]="not run"; done
+  for name in asan host arm64 fuzz; do result[$name]="not run"; done
 fi
 
 echo
@@ -177,7 +190,8 @@ for name in "${stages[@]}"; do
   [ "${result[$name]}" != failed ] || failed+=("$name")
 done
 if [ ${#selection[@]} -gt 0 ] && [ ${#failed[@]} -eq 0 ] \
-  && [ "${tests[asan]:-}" = "no tests selected" ] && [ "${tests[host]:-}" = "no tests selected" ]; then
+  && [ "${tests[asan]:-}" = "no tests selected" ] && [ "${tests[host]:-}" = "no tests selected" ] \
+  && [ "${tests[arm64]:-}" = "no tests selected" ]; then
   echo "FAILED: no test matches the selection ${selection[*]}"
   exit 1
 fi
@@ -186,7 +200,7 @@ if [ ${#failed[@]} -gt 0 ]; then
   exit 1
 fi
 if [ "${result[fuzz]}" = skipped ]; then
-  echo "all 3 stages run passed (fuzz skipped)"
+  echo "all 4 stages run passed (fuzz skipped)"
 else
   echo "all ${#stages[@]} stages passed"
 fi

@@ -41,39 +41,68 @@ SpanPlanes::SpanPlanes(const Plane (&from)[4])
 
 namespace {
 
-// One channel as the SSE2 kernel makes it: the nearest integer, ties to
-// even, clamped to 0..255 by the saturating packs; a value no 32-bit integer
-// holds (NaN among them) converts to the most negative one, which packs to
-// 0, however large it was.
-QUORVELL_INLINE uint32_t channelByte(float v)
+// Four floats, or four 32-bit integers, in a vector of the compiler's own,
+// which it maps onto the CPU's (NEON, SSE2, WebAssembly's SIMD) or onto
+// plain registers where there is none. A cast between the two keeps the bits.
+typedef float Floats __attribute__((vector_size(16)));
+typedef int32_t Ints __attribute__((vector_size(16)));
+
+QUORVELL_INLINE Floats splat(float f)
 {
-    bool held = v >= -2147483648.0f && v < 2147483648.0f;
-    float clamped = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
-    // 2^23 added and taken away rounds 0..255 to an integer, ties to even.
-    float rounded = (clamped + 8388608.0f) - 8388608.0f;
-    return held ? uint32_t(rounded) : 0u;
+    return Floats{f, f, f, f};
 }
 
-// Plain C++ for any CPU, each lane a float of its own.
+// Four channels as the SSE2 kernel makes them: the nearest integer, ties to
+// even, clamped to 0..255 as its saturating packs do; a value no 32-bit
+// integer holds (NaN among them) converts there to the most negative one,
+// which packs to 0, however large it was.
+QUORVELL_INLINE Ints channelBytes(Floats v)
+{
+    Ints kept = (v > splat(0.0f)) & (v < splat(2147483648.0f));
+    Floats low = Floats(Ints(v) & kept);
+    Floats clamped = low < splat(255.0f) ? low : splat(255.0f);
+    // With 2^23 added, a float of 0 to 255 is rounded to an integer, ties to
+    // even, which its low bits then hold.
+    return Ints(clamped + splat(8388608.0f)) & 0xFF;
+}
+
+// Each channel over w times w, of four lanes.
+struct FourLanes {
+    Floats value[4];
+};
+
+QUORVELL_INLINE Ints shadeFourLanes(const FourLanes& v)
+{
+    Floats w = splat(1.0f) / v.value[3];
+    return channelBytes(v.value[0] * w) | channelBytes(v.value[1] * w) << 8
+        | channelBytes(v.value[2] * w) << 16;
+}
+
+// The eight lanes in two vectors, as the SSE2 kernel has them, in plain C++
+// for any CPU.
 void shadeSpanPortable(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 {
-    float v[4][8];
+    FourLanes low, high;  // lanes 0 to 3 and 4 to 7
+    Floats step[4];
     for (int k = 0; k < 4; ++k) {
-        float start = float(planes.planes[k].at(x, y));
-        for (int j = 0; j < 8; ++j)
-            v[k][j] = start + planes.laneOffset[k][j];
+        Floats start = splat(float(planes.planes[k].at(x, y))), offset[2];
+        std::memcpy(offset, planes.laneOffset[k], sizeof(offset));
+        low.value[k] = start + offset[0];
+        high.value[k] = start + offset[1];
+        step[k] = splat(planes.step[k]);
     }
-    for (int i = 0; i < count; i += 8) {
-        uint32_t pixels[8];
-        for (int j = 0; j < 8; ++j) {
-            float w = 1.0f / v[3][j];
-            pixels[j] = channelByte(v[0][j] * w) | channelByte(v[1][j] * w) << 8
-                | channelByte(v[2][j] * w) << 16;
+    int i = 0;
+    for (; count - i >= 8; i += 8) {
+        Ints pixels[2] = {shadeFourLanes(low), shadeFourLanes(high)};
+        std::memcpy(out + i, pixels, sizeof(pixels));
+        for (int k = 0; k < 4; ++k) {
+            low.value[k] += step[k];
+            high.value[k] += step[k];
         }
-        std::memcpy(out + i, pixels, size_t(std::min(8, count - i)) * sizeof(uint32_t));
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 8; ++j)
-                v[k][j] += planes.step[k];
+    }
+    if (count > i) {  // the last one to seven pixels
+        Ints pixels[2] = {shadeFourLanes(low), shadeFourLanes(high)};
+        std::memcpy(out + i, pixels, size_t(count - i) * sizeof(uint32_t));
     }
 }
 

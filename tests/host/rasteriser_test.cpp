@@ -192,8 +192,10 @@ TEST(SpanShading, EveryPathGivesTheSse2PixelsAndThoseOfThePlanes)
     // the run says which.
     std::string paths;
     for (d3d9::SpanKernel k : kernelsHere())
-        paths += std::string(paths.empty() ? "" : ", ") + d3d9::spanKernelName(k);
-    paths += std::string(" against ") + d3d9::spanKernelName(referenceKernel())
+        if (k != referenceKernel())
+            paths += std::string(paths.empty() ? "" : ", ") + d3d9::spanKernelName(k);
+    paths = (paths.empty() ? "" : paths + " against ") + d3d9::spanKernelName(referenceKernel())
+        + (paths.empty() ? " alone (this build has no other kernel)" : "")
         + ", and it against the planes";
     RecordProperty("span_paths", paths);
     std::printf("span shading: %s\n", paths.c_str());

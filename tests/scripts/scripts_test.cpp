@@ -101,8 +101,9 @@ const char* RUN_USAGE = "usage: scripts/run\\.sh \\[--wine \\| --dxvk\\]";
 
 const ScriptCase SCRIPT_CASES[] = {
     {"test_help_says_what_it_runs_and_runs_nothing", "test.sh", {"--help"}, {}, 0,
-        {TEST_USAGE, "\\[1/4\\] build", "\\[4/4\\] fuzz", "[0-9]+ minutes", "-LE long"}, {}, {},
-        ANY_CALL, true},
+        {TEST_USAGE, "\\[1/5\\] build", "\\[4/5\\] arm64", "\\[5/5\\] fuzz", "[0-9]+ minutes",
+            "-LE long"},
+        {}, {}, ANY_CALL, true},
     {"test_h_is_help", "test.sh", {"-h"}, {}, 0, {TEST_USAGE}, {}, {}, ANY_CALL, true},
     {"test_refuses_an_unknown_option_before_building", "test.sh", {"-R", "Picture", "--bogus"}, {},
         2, {}, {"^test: unknown option '--bogus'\n", TEST_USAGE}, {}, ANY_CALL},
@@ -113,25 +114,29 @@ const ScriptCase SCRIPT_CASES[] = {
     {"test_refuses_a_selection_without_its_value", "test.sh", {"-L", "host", "-R"}, {}, 2, {},
         {"^test: option '-R' needs a value\n"}, {}, ANY_CALL},
     {"test_announces_each_stage_and_sums_up", "test.sh", {}, {}, 0,
-        {"\\[1/4\\] build: ", "\\[1/4\\] build passed in [0-9]+s",
-            "\\[2/4\\] asan: ", "\\[3/4\\] host: ", "\\[4/4\\] fuzz: ", "\\[4/4\\] fuzz passed in",
-            "\nasan +passed +2 tests, 0 failed, [0-9]+s\n", "\nall 4 stages passed\n$"},
+        {"\\[1/5\\] build: ", "\\[1/5\\] build passed in [0-9]+s", "\\[2/5\\] asan: ",
+            "\\[3/5\\] host: ", "\\[4/5\\] arm64: ", "\\[5/5\\] fuzz: ", "\\[5/5\\] fuzz passed in",
+            "\nasan +passed +2 tests, 0 failed, [0-9]+s\n",
+            "\narm64 +passed +2 tests, 0 failed, [0-9]+s\n", "\nall 5 stages passed\n$"},
         {},
         {"cmake --build --preset windows\n", "cpack --preset windows\n",
             "cmake --build --preset host\n", "cmake --build --preset asan\n",
-            "ctest --preset asan -j [0-9]+\n", "ctest --preset host\n",
+            "cmake --build --preset arm64\n", "ctest --preset asan -j [0-9]+\n",
+            "ctest --preset host\n", "ctest --preset arm64 -j [0-9]+\n",
             "cmake --preset fuzz -DQUORVELL_FUZZ_SECONDS=60\n", "ctest --preset fuzz -V\n"},
         {}},
     {"test_gives_a_selection_to_both_ctest_stages_and_skips_fuzzing", "test.sh",
         {"-R", "Picture|Native Window", "-LE", "long"}, {}, 0,
-        {"\\[4/4\\] fuzz: skipped, since a test selection was given",
-            "\nall 3 stages run passed \\(fuzz skipped\\)\n$"},
+        {"\\[5/5\\] fuzz: skipped, since a test selection was given",
+            "\nall 4 stages run passed \\(fuzz skipped\\)\n$"},
         {},
         {"ctest --preset asan -j [0-9]+ --no-tests=ignore -R Picture\\|Native Window -LE long\n",
-            "ctest --preset host --no-tests=ignore -R Picture\\|Native Window -LE long\n"},
+            "ctest --preset host --no-tests=ignore -R Picture\\|Native Window -LE long\n",
+            "ctest --preset arm64 -j [0-9]+ --no-tests=ignore -R Picture\\|Native Window -LE "
+            "long\n"},
         {"--preset fuzz"}},
     {"test_summary_names_every_failed_stage", "test.sh", {}, {{"FAKE_FAIL_TESTS", "asan fuzz"}}, 1,
-        {"\\[2/4\\] asan failed in", "\nasan +failed +2 tests, 1 failed, [0-9]+s\n",
+        {"\\[2/5\\] asan failed in", "\nasan +failed +2 tests, 1 failed, [0-9]+s\n",
             "\nhost +passed +2 tests, 0 failed, [0-9]+s\n", "\nfuzz +failed ",
             "\nFAILED: asan, fuzz\n$"},
         {}, {"ctest --preset host\n", "ctest --preset fuzz -V\n"}, {}},
@@ -152,6 +157,19 @@ const ScriptCase SCRIPT_CASES[] = {
         {"^run: unexpected argument '--dxvk'\n"}, {}, ANY_CALL},
     {"run_without_any_display_builds_nothing", "run.sh", {}, {}, 1, {},
         {"^run: no display \\(neither DISPLAY nor WAYLAND_DISPLAY is set\\)"}, {}, ANY_CALL},
+    // Wine runs the 32-bit Windows build on x86 alone; the native build runs
+    // anywhere (past this check it wants a display, which the case has not).
+    {"run_wine_on_arm64_says_it_needs_x86", "run.sh", {"--wine"}, {{"FAKE_MACHINE", "aarch64"}}, 1,
+        {},
+        {"^run: --wine runs the 32-bit Windows build under Wine, which needs an x86 machine; "
+         "this one is aarch64 "},
+        {}, ANY_CALL},
+    {"run_dxvk_on_arm64_says_it_needs_x86", "run.sh", {"--dxvk"}, {{"FAKE_MACHINE", "aarch64"}}, 1,
+        {}, {"^run: --dxvk runs .* needs an x86 machine"}, {}, ANY_CALL},
+    {"run_native_on_arm64_goes_on", "run.sh", {}, {{"FAKE_MACHINE", "aarch64"}}, 1, {},
+        {"^run: no display"}, {}, ANY_CALL},
+    {"test_on_arm64_says_it_needs_x86_64", "test.sh", {}, {{"FAKE_MACHINE", "aarch64"}}, 1, {},
+        {"^test: the tests need an x86-64 machine .*; this one is aarch64\n$"}, {}, ANY_CALL},
 };
 
 class Script : public ::testing::TestWithParam<ScriptCase> { };
@@ -294,7 +312,7 @@ TEST(TestInterrupted, EndsTheWholeRunAtOnceWithNothingLeftRunning)
     EXPECT_TRUE(
         std::regex_search(tree.err(), std::regex("\ntest: interrupted; ending the host stage\n")))
         << tree.err();
-    EXPECT_EQ(tree.out().find("[4/4]"), std::string::npos) << "went on to the next stage";
+    EXPECT_EQ(tree.out().find("[4/5]"), std::string::npos) << "went on to the next stage";
     EXPECT_FALSE(alive(hung)) << "process " << hung << " of the stage is still running";
     if (alive(hung))
         kill(hung, SIGKILL);
