@@ -16,7 +16,6 @@
 #include "frame_hashes.h"
 #include "headless_control.h"
 #include "host_fixture.h"
-#include "reset_to_process_start.h"
 #include "span_kernel_control.h"
 
 namespace {
@@ -70,7 +69,15 @@ std::string tableRow(int width, int height, const std::vector<uint64_t>& hashes)
     return row + "}},";
 }
 
-class FrameHashes : public HostTest, public ::testing::WithParamInterface<HashCase> { };
+// Each case picks a kernel; the next test starts with the best one again.
+class FrameHashes : public HostTest, public ::testing::WithParamInterface<HashCase> {
+protected:
+    void TearDown() override
+    {
+        d3d9::useBestSpanKernel();
+        HostTest::TearDown();
+    }
+};
 
 TEST_P(FrameHashes, AreThoseOfTheTable)
 {
