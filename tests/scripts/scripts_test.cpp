@@ -1,8 +1,9 @@
 // The run and test scripts as a person meets them: what they take, what they
 // refuse, what they hand to the tools, how they sum up and how they stop.
-// Each case runs a copy of scripts/ with cmake, ctest, cpack and dpkg-query
-// replaced by the fakes in fakes/ (first on PATH), which record their calls
-// and answer as the real tools do, so no case builds or installs anything.
+// Each case runs a copy of scripts/ with cmake, ctest, cpack, dpkg-query,
+// dpkg, apt-get and sudo replaced by the fakes in fakes/ (first on PATH),
+// which record their calls and answer as the real tools do, so no case
+// builds or installs anything.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -50,7 +51,8 @@ public:
         fs::create_directories(folder_.path() + "/tests");
         fs::copy(QUORVELL_SOURCE_DIR "/tests/clear_scratch.cmake", folder_.path() + "/tests");
         options_.unset = {"DISPLAY", "WAYLAND_DISPLAY", "FAKE_FAIL_BUILD", "FAKE_FAIL_TESTS",
-            "FAKE_NO_TESTS", "FAKE_HANG"};
+            "FAKE_NO_TESTS", "FAKE_HANG", "FAKE_MACHINE", "FAKE_MISSING", "FAKE_DPKG_ARCH",
+            "FAKE_FOREIGN_ARCHES"};
         options_.environment = {
             {"PATH", std::string(FAKES_DIR) + ":/usr/bin:/bin"},
             {"FAKE_CALLS", path("calls")},
@@ -168,6 +170,23 @@ const ScriptCase SCRIPT_CASES[] = {
         {}, {"^run: --dxvk runs .* needs an x86 machine"}, {}, ANY_CALL},
     {"run_native_on_arm64_goes_on", "run.sh", {}, {{"FAKE_MACHINE", "aarch64"}}, 1, {},
         {"^run: no display"}, {}, ANY_CALL},
+    // A library for two architectures must be the same version in both: the
+    // missing arm64 ones are asked for with the host's, after the arm64
+    // architecture is added where it is not yet.
+    {"install_deps_adds_arm64_and_asks_for_each_library_with_the_hosts", "install-deps.sh",
+        {"arm64"},
+        {{"FAKE_MISSING", "qemu-user-static libsdl2-dev:arm64 libpng-dev:arm64"},
+            {"FAKE_FOREIGN_ARCHES", "i386"}},
+        0, {"install-deps: adding the arm64 architecture"}, {},
+        {"dpkg --add-architecture arm64\napt-get update -q\n",
+            "apt-get install -y -q qemu-user-static libsdl2-dev:arm64 libpng-dev:arm64 "
+            "libsdl2-dev libpng-dev\n"},
+        {}},
+    {"install_deps_adds_no_architecture_twice", "install-deps.sh", {"arm64"},
+        {{"FAKE_MISSING", "libgtest-dev:arm64"}}, 0, {}, {},
+        {"apt-get install -y -q libgtest-dev:arm64 libgtest-dev\n"}, {"--add-architecture"}},
+    {"install_deps_installs_nothing_that_is_there", "install-deps.sh", {"arm64", "tests"}, {}, 0,
+        {}, {}, {}, {"apt-get"}, true},
     {"test_on_arm64_says_it_needs_x86_64", "test.sh", {}, {{"FAKE_MACHINE", "aarch64"}}, 1, {},
         {"^test: the tests need an x86-64 machine .*; this one is aarch64\n$"}, {}, ANY_CALL},
 };
