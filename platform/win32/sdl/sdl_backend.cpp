@@ -246,10 +246,15 @@ bool textureAsked()
     return asked && std::strcmp(asked, "texture") == 0;
 }
 
-void reportNoSdlWindow()
+// Memory that ran out on the way is the cause, whatever failed after it
+// (a window whose pixels had no memory then finds no renderer either).
+void reportNoSdlWindow(bool outOfMemoryBefore = false)
 {
-    std::string reason = std::string("SDL's '") + SDL_GetCurrentVideoDriver()
-        + "' video driver could not make it (" + SDL_GetError() + ")";
+    const char* said = SDL_GetError();
+    std::string reason = outOfMemoryBefore || sdl::outOfMemory(said)
+        ? "the program ran out of memory"
+        : std::string("SDL's '") + SDL_GetCurrentVideoDriver()
+            + "' video driver could not make it (" + said + ")";
     sdl::reportNoWindow(reason.c_str());
 }
 
@@ -269,10 +274,11 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     // costs more than the whole frame drawn here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     bool surface = !textureAsked() && SDL_GetWindowSurface(window) != nullptr;
+    bool surfaceOutOfMemory = !surface && !textureAsked() && sdl::outOfMemory(SDL_GetError());
     SDL_Renderer* renderer
         = surface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!surface && !renderer) {
-        reportNoSdlWindow();
+        reportNoSdlWindow(surfaceOutOfMemory);
         SDL_DestroyWindow(window);
         SdlVideo::release();
         return nullptr;
@@ -283,6 +289,7 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
         return std::make_unique<TextureWindow>(owner, window, renderer);
     } catch (const std::bad_alloc&) {
         // The window was not made: nothing of it may stay.
+        sdl::reportNoWindow("the program ran out of memory");
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         if (renderer)
             SDL_DestroyRenderer(renderer);

@@ -200,13 +200,18 @@ bool initVideo()
         if (asked.empty())
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
         StderrCapture capture;
+        errno = 0;
         bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        // An allocation that failed on the way (Xlib's connection, SDL's
+        // own) is the cause, whatever the driver then makes of it.
+        bool outOfMemory = !opened && (errno == ENOMEM || sdl::outOfMemory(SDL_GetError()));
         std::string said = capture.text();
         if (opened) {
             std::fputs(said.c_str(), stderr);
             return true;
         }
-        reasons += (reasons.empty() ? "" : "; ") + whyNot(driver, oneLine(said));
+        reasons += (reasons.empty() ? "" : "; ")
+            + (outOfMemory ? "the program ran out of memory" : whyNot(driver, oneLine(said)));
     }
     report(reasons);
     return false;
@@ -215,6 +220,17 @@ bool initVideo()
 void reportNoWindow(const char* reason)
 {
     report(reason);
+}
+
+bool outOfMemory(const char* said)
+{
+    // SDL's own words for it, asked of SDL.
+    char saved[256];
+    SDL_strlcpy(saved, said, sizeof(saved));
+    SDL_Error(SDL_ENOMEM);
+    bool same = std::strcmp(SDL_GetError(), saved) == 0;
+    SDL_SetError("%s", saved);
+    return same;
 }
 
 }  // namespace sdl
