@@ -251,10 +251,12 @@ bool textureAsked()
 void reportNoSdlWindow(bool outOfMemoryBefore = false)
 {
     const char* said = SDL_GetError();
-    std::string reason = outOfMemoryBefore || sdl::outOfMemory(said)
-        ? "the program ran out of memory"
-        : std::string("SDL's '") + SDL_GetCurrentVideoDriver()
-            + "' video driver could not make it (" + said + ")";
+    if (outOfMemoryBefore || sdl::outOfMemory(said)) {
+        sdl::reportNoWindow("the program ran out of memory");  // allocating nothing
+        return;
+    }
+    std::string reason = std::string("SDL's '") + SDL_GetCurrentVideoDriver()
+        + "' video driver could not make it (" + said + ")";
     sdl::reportNoWindow(reason.c_str());
 }
 

@@ -59,7 +59,7 @@ public:
         return text;
     }
 
-private:
+    // Stderr as it was, what was said kept.
     void restore()
     {
         if (saved_ < 0)
@@ -69,6 +69,8 @@ private:
         close(saved_);
         saved_ = -1;
     }
+
+private:
     std::FILE* file_ = nullptr;
     int saved_ = -1;
 };
@@ -164,10 +166,9 @@ std::string whyNot(const std::string& driver, const std::string& said)
         + inBrackets(said.empty() ? SDL_GetError() : said);
 }
 
-void report(const std::string& reason)
+void report(const char* reason)
 {
-    std::fprintf(
-        stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, reason.c_str());
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, reason);
 }
 
 }  // namespace
@@ -205,15 +206,19 @@ bool initVideo()
         // An allocation that failed on the way (Xlib's connection, SDL's
         // own) is the cause, whatever the driver then makes of it.
         bool outOfMemory = !opened && (errno == ENOMEM || sdl::outOfMemory(SDL_GetError()));
+        if (outOfMemory) {
+            capture.restore();
+            report("the program ran out of memory");  // allocating nothing
+            return false;
+        }
         std::string said = capture.text();
         if (opened) {
             std::fputs(said.c_str(), stderr);
             return true;
         }
-        reasons += (reasons.empty() ? "" : "; ")
-            + (outOfMemory ? "the program ran out of memory" : whyNot(driver, oneLine(said)));
+        reasons += (reasons.empty() ? "" : "; ") + whyNot(driver, oneLine(said));
     }
-    report(reasons);
+    report(reasons.c_str());
     return false;
 }
 
