@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <set>
+#include <utility>
 
 namespace sdl::x11 {
 namespace {
@@ -119,7 +121,12 @@ void watch(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
         watched().display = info.info.x11.display;
-        watched().windows[info.info.x11.window] = SDL_GetWindowID(window);
+        try {
+            watched().windows[info.info.x11.window] = SDL_GetWindowID(window);
+        } catch (const std::bad_alloc&) {
+            // Unwatched, its errors count as anyone else's: the window
+            // goes on all the same.
+        }
     }
 }
 
@@ -155,7 +162,11 @@ void forget(SDL_Window* window)
     }
     for (auto it = w.windows.begin(); it != w.windows.end(); ++it) {
         if (it->second == id) {
-            w.gone.insert(it->first);
+            try {
+                w.gone.insert(it->first);
+            } catch (const std::bad_alloc&) {
+                // Not kept: what still comes about it counts as anyone else's.
+            }
             w.suspect.erase(it->first);
             w.windows.erase(it);
             return;
@@ -173,8 +184,13 @@ std::optional<Uint32> destroyedFromOutside(const SDL_SysWMmsg& message)
     if (it == w.windows.end())
         return std::nullopt;
     Uint32 id = it->second;
-    w.destroyedFromOutside[id] = xwindow;
-    w.gone.insert(xwindow);
+    try {
+        w.destroyedFromOutside[id] = xwindow;
+        w.gone.insert(xwindow);
+    } catch (const std::bad_alloc&) {
+        // Destroyed all the same; only what SDL asks of it later is not
+        // told from anyone else's.
+    }
     w.suspect.erase(xwindow);
     w.windows.erase(it);
     return id;
@@ -185,7 +201,7 @@ std::optional<std::string> errorToEnd()
     Watched& w = watched();
     // Errors about a watched window that is still there were real ones.
     if (!w.fatal && !w.suspect.empty())
-        w.fatal = w.suspect.begin()->second;
+        w.fatal = std::move(w.suspect.begin()->second);
     w.suspect.clear();
     std::optional<std::string> fatal;
     fatal.swap(w.fatal);

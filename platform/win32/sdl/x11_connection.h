@@ -20,10 +20,10 @@ namespace sdl::x11 {
 void watchConnection();
 
 // Watches the X window under `window`, so that its errors and its
-// destruction are told apart from those of other windows.
+// destruction are told apart from those of other windows. Throws nothing.
 void watch(SDL_Window* window);
 // `window` is about to be destroyed by its owner: what still comes about its
-// X window is expected.
+// X window is expected. Throws nothing, nor does any function here.
 void forget(SDL_Window* window);
 
 // SDL's video is about to close the connection, and to give Xlib its own
