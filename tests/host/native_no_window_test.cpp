@@ -158,8 +158,10 @@ namespace {
 
 // Address space too short for the window: where the window is what fails,
 // the line says that memory ran out, not what SDL tried after it. Limits are
-// tried upwards from one the loader cannot even start in, until the program
-// gets past its window (to the device, or running).
+// tried upwards from one the loader cannot even start in, by 1 MB while the
+// loader fails and by 64 KB from the last such limit on (some outcomes last
+// less than 200 KB), until the program gets past its window (to the device,
+// or running).
 TEST(NativeOutOfMemory, TheLineSaysMemoryRanOutWhereTheWindowFails)
 {
     ScratchFolder folder("out-of-memory");
@@ -171,22 +173,32 @@ TEST(NativeOutOfMemory, TheLineSaysMemoryRanOutWhereTheWindowFails)
     options.errorPath = folder.path() + "/stderr";
     unsigned windowFailures = 0;
     bool pastTheWindow = false;
-    for (int limit = 16 * 1024; limit <= 64 * 1024 && !pastTheWindow; limit += 256) {
+    int step = 1024;
+    for (int limit = 16 * 1024; limit <= 64 * 1024 && !pastTheWindow; limit += step) {
         ChildProcess program(
             {"/bin/sh", "-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\"",
                 QUORVELL_NATIVE},
             options);
         auto code = program.waitFor(3s);
         std::string said = readFile(options.errorPath);
+        bool loaderFailed = said.find("error while loading shared libraries") != std::string::npos;
+        if (step > 64 && !loaderFailed) {
+            limit -= step;  // again from the last limit the loader failed at
+            step = 64;
+            continue;
+        }
         if (!code || said.find("CreateDevice") != std::string::npos) {
             pastTheWindow = true;
             continue;
         }
+        SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+        // Whatever ran out, a run that ends with 1 says why.
+        if (*code == 1)
+            EXPECT_NE(said, "") << "it ended with 1 and said nothing";
         size_t line = said.find("cannot open a window: ");
         if (line == std::string::npos)
-            continue;  // the loader, or SDL's start, ran out first
+            continue;  // the loader, or the C++ runtime, ran out first
         ++windowFailures;
-        SCOPED_TRACE("ulimit -v " + std::to_string(limit));
         EXPECT_EQ(*code, 1);
         std::string reason = said.substr(line, said.find('\n', line) - line);
         EXPECT_NE(reason.find("ran out of memory"), std::string::npos) << reason;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "x11_connection.h"
+
 namespace {
 
 std::string environment(const char* name)
@@ -58,6 +60,9 @@ public:
             text.append(buffer, n);
         return text;
     }
+
+    // Where stderr really goes while it is captured.
+    int original() const { return saved_ >= 0 ? saved_ : STDERR_FILENO; }
 
     // Stderr as it was, what was said kept.
     void restore()
@@ -201,8 +206,14 @@ bool initVideo()
         if (asked.empty())
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
         StderrCapture capture;
+        // Xlib's own handler would end the process on a connection lost
+        // while SDL starts, its message held back with the rest.
+        if (driver == "x11")
+            sdl::x11::catchLossWhileStarting(capture.original());
         errno = 0;
         bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (driver == "x11")
+            sdl::x11::catchLossWhileStarting(STDERR_FILENO);  // the capture ends below
         // An allocation that failed on the way (Xlib's connection, SDL's
         // own) is the cause, whatever the driver then makes of it.
         bool outOfMemory = !opened && (errno == ENOMEM || sdl::outOfMemory(SDL_GetError()));

@@ -22,6 +22,8 @@ struct Watched {
     std::map<XID, std::string> suspect;  // errors about watched windows, until the events tell
     std::optional<std::string> fatal;
     bool missingWindowLogged = false;
+    bool starting = false;  // SDL's video on its way up
+    int stderrFd = STDERR_FILENO;
 };
 
 Watched& watched()
@@ -95,12 +97,21 @@ int onError(Display* display, XErrorEvent* e)
 // connection (the windows' teardown would wait on it for ever).
 int onConnectionLost(Display* display)
 {
+    bool outOfMemory = errno == ENOMEM;  // what Xlib's own message would name
+    Watched& w = watched();
     char line[512];
-    int length = std::snprintf(line, sizeof(line), "%s: lost the display '%s'\n",
-        program_invocation_short_name, DisplayString(display));
+    int length;
+    if (w.starting)
+        length = std::snprintf(line, sizeof(line), "%s: cannot open a window: %s%s%s\n",
+            program_invocation_short_name,
+            outOfMemory ? "the program ran out of memory" : "lost the display '",
+            outOfMemory ? "" : DisplayString(display), outOfMemory ? "" : "' while connecting");
+    else
+        length = std::snprintf(line, sizeof(line), "%s: lost the display '%s'\n",
+            program_invocation_short_name, DisplayString(display));
     if (length > 0) {
         size_t size = size_t(length) < sizeof(line) ? size_t(length) : sizeof(line) - 1;
-        ssize_t written = write(STDERR_FILENO, line, size);
+        ssize_t written = write(w.stderrFd, line, size);
         (void)written;
     }
     _exit(1);
@@ -108,8 +119,17 @@ int onConnectionLost(Display* display)
 
 }  // namespace
 
+void catchLossWhileStarting(int stderrFd)
+{
+    watched().starting = true;
+    watched().stderrFd = stderrFd;
+    XSetIOErrorHandler(onConnectionLost);
+}
+
 void watchConnection()
 {
+    watched().starting = false;
+    watched().stderrFd = STDERR_FILENO;
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onConnectionLost);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

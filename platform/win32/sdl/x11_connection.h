@@ -12,6 +12,11 @@
 
 namespace sdl::x11 {
 
+// While SDL's video starts on the 'x11' driver: a connection lost (or
+// memory run out on it) prints "<program>: cannot open a window: ..." on
+// `stderrFd` and ends the process with 1.
+void catchLossWhileStarting(int stderrFd);
+
 // Once the video subsystem is up on the 'x11' driver, before any window:
 // from then on a lost connection prints one line, "<program>: lost the
 // display '<name>'", and ends the process with 1 at once, touching nothing
