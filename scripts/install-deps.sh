@@ -13,8 +13,9 @@ for group in "$@"; do
     # the Windows executables (it fills their load configuration directory).
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld wine wine32:i386
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
-    native) packages+=(libsdl2-dev) ;;
-    tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;
+    native) packages+=(libsdl2-dev libx11-dev) ;;
+    # openbox and xdotool: a window manager, and another client, for the native window.
+    tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind openbox xdotool) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
     # The ARM64 cross build and its tests under qemu: the cross compiler, the

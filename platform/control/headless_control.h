@@ -41,6 +41,11 @@ const Frame& lastFrame();
 // Called with each frame as it is presented.
 void onPresent(std::function<void(unsigned frame, const Frame&)> observer);
 
+// How the newest window's native window was last shown. It exists once the
+// window's WM_CREATE has returned.
+enum class Shown { NotYet, Normally, Minimized };
+Shown newestShown();
+
 // Forget the script, the frames and the observer.
 void reset();
 

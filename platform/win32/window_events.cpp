@@ -54,4 +54,23 @@ void reportCloseRequested(HWND window)
     PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
+void reportDestroyedFromOutside(HWND window)
+{
+    DestroyWindow(window);
+}
+
+void reportDisplayFailed()
+{
+    // By handle, found again after each: a procedure may destroy others.
+    auto& windows = windowSystem().windows;
+    for (auto it = windows.begin(); it != windows.end();) {
+        HWND handle = it->first;
+        DestroyWindow(handle);
+        it = windows.upper_bound(handle);
+    }
+    // After the procedures' own PostQuitMessage, which would say 0.
+    windowSystem().quitPosted = true;
+    windowSystem().quitCode = 1;
+}
+
 }  // namespace win32

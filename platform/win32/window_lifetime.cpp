@@ -73,11 +73,17 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     CREATESTRUCTA create = {param, instance, menu, parent, height, width, y, x, LONG(style),
         windowName, className, exStyle};
     bool accepted = callProcedure(w, WM_NCCREATE, 0, LPARAM(&create)) != 0;
-    if (accepted && findWindow(handle))
-        accepted = callProcedure(w, WM_CREATE, 0, LPARAM(&create)) != -1;
+    // A window its WM_NCCREATE destroyed but accepted comes back as its
+    // (dead) handle, as on Windows; one its WM_CREATE destroyed, as null.
     if (accepted && findWindow(handle)) {
-        w->native = windowBackend().createWindow(handle, w->title.c_str(), clientOnScreen(*w));
-        accepted = w->native != nullptr;
+        accepted = callProcedure(w, WM_CREATE, 0, LPARAM(&create)) != -1 && findWindow(handle);
+        if (accepted) {
+            w->native = windowBackend().createWindow(handle, w->title.c_str(), clientOnScreen(*w));
+            accepted = w->native != nullptr;
+        }
+        // Shown from its own creation messages: it is shown now.
+        if (accepted && w->visible)
+            w->native->show(w->minimized);
     }
     if (!accepted) {
         if (findWindow(handle))
@@ -103,13 +109,17 @@ BOOL WINAPI ShowWindow(HWND window, int command)
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE:
         w->visible = true;
-        w->native->show(true);
+        // No native window yet, from its creation messages, or none any
+        // more, from its destruction: the record alone changes.
+        if (w->native)
+            w->native->show(true);
         if (!w->minimized)
             reportMinimized(window);
         return wasVisible;
     default:
         w->visible = true;
-        w->native->show(false);
+        if (w->native)
+            w->native->show(false);
         if (w->minimized)
             reportRestored(window);
         return wasVisible;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,12 +111,17 @@ const std::vector<Step> SET_UP = {
             w.direct3D = Direct3DCreate9(D3D_SDK_VERSION);
             return answered(w.direct3D != nullptr, true);
         }},
+    // A failed CreateDevice leaves no device, the Direct3D object as it was
+    // and the parameters as they were given.
     {"CreateDevice", true,
         [](World& w) {
-            D3DPRESENT_PARAMETERS p = windowedParameters(w.window);
+            D3DPRESENT_PARAMETERS p = windowedParameters(w.window), given = p;
+            ULONG references = refCount(w.direct3D);
             HRESULT hr = w.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, w.window,
                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &w.device);
-            return answered(hr == D3D_OK && w.device, hr == E_OUTOFMEMORY && !w.device);
+            bool unchanged = !w.device && refCount(w.direct3D) == references
+                && std::memcmp(&p, &given, sizeof(p)) == 0;
+            return answered(hr == D3D_OK && w.device, hr == E_OUTOFMEMORY && unchanged);
         }},
     {"CreateVertexBuffer", true,
         [](World& w) {
@@ -214,11 +220,37 @@ const Step RESIZE = {"a resize reported by the backend, then the drain", false,
         headless::beforeFrame(1, e);
     }};
 
-// Reset to a back buffer of the client area's size.
-const Step RESET = {"Reset", true, [](World& w) {
-                        D3DPRESENT_PARAMETERS p = windowedParameters(w.window, 0, 0);
-                        return hresult(w.device->Reset(&p), E_OUTOFMEMORY);
-                    }};
+// What a Reset changes: the back buffer (its size and pixels) and the
+// states the frame set, which go back to their defaults.
+struct DeviceState {
+    size_t pixels;
+    uint64_t hash;
+    DWORD lighting, culling;
+
+    explicit DeviceState(IDirect3DDevice9* device)
+    {
+        const std::vector<uint32_t>& back = d3d9::backBufferPixels(device);
+        pixels = back.size();
+        hash = hashOf(back);
+        device->GetRenderState(D3DRS_LIGHTING, &lighting);
+        device->GetRenderState(D3DRS_CULLMODE, &culling);
+    }
+    bool operator==(const DeviceState& o) const
+    {
+        return pixels == o.pixels && hash == o.hash && lighting == o.lighting
+            && culling == o.culling;
+    }
+};
+
+// Reset to a back buffer of the client area's size; a failed one leaves the
+// device as it was.
+const Step RESET
+    = {"Reset", true, [](World& w) {
+           DeviceState before(w.device);
+           D3DPRESENT_PARAMETERS p = windowedParameters(w.window, 0, 0);
+           HRESULT hr = w.device->Reset(&p);
+           return answered(hr == D3D_OK, hr == E_OUTOFMEMORY && DeviceState(w.device) == before);
+       }};
 
 const std::vector<Step> TEAR_DOWN = {
     {"Release of each object", false,
@@ -246,14 +278,17 @@ std::vector<Step> concat(std::vector<std::vector<Step>> parts)
 struct Stage {
     const char* name;
     std::vector<Step> steps;
+    // The step whose allocations include an over-aligned one (the device's
+    // reservation for the triangles a frame keeps), which the walk must fail.
+    const char* alignedIn = nullptr;
 };
 
 const std::vector<Stage>& stages()
 {
     static const std::vector<Stage> all = {
-        {"set-up", SET_UP},
+        {"set-up", SET_UP, "CreateDevice"},
         {"a frame", frame(0.05f)},
-        {"Reset", concat({{RESET}, frame(0.1f)})},
+        {"Reset", concat({{RESET}, frame(0.1f)}), "Reset"},
         {"a resize", concat({{RESIZE}, frame(0.15f)})},
         {"teardown", TEAR_DOWN},
     };
@@ -299,6 +334,8 @@ protected:
                     return made;
                 }
                 bool failedHere = armed && allocation::failed();
+                if (failedHere && allocation::failedAligned())
+                    alignedFailedIn.insert(step.name);
                 if (armed)
                     made += allocation::stop();
                 if (failedHere && n)
@@ -336,6 +373,8 @@ protected:
         }
     }
 
+    std::set<std::string> alignedFailedIn;  // the steps where one was failed
+
     void resetToProcessStartForEach()
     {
         HostTest::SetUp();
@@ -356,6 +395,9 @@ TEST_P(AllocationFailure, EachAllocationFailedInTurnIsAnsweredAndNothingLeaks)
         if (HasFailure())
             break;  // one failing allocation says enough
     }
+    if (const char* step = stages()[c.stage].alignedIn)
+        EXPECT_TRUE(alignedFailedIn.count(step))
+            << "no over-aligned allocation of " << step << " was failed";
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info)

@@ -153,3 +153,58 @@ INSTANTIATE_TEST_SUITE_P(EachWayToHaveNoDisplay, NativeWithoutWindow,
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Address space too short for the window: where the window is what fails,
+// the line says that memory ran out, not what SDL tried after it. Limits are
+// tried upwards from one the loader cannot even start in, by 1 MB while the
+// loader fails and by 64 KB from the last such limit on (some outcomes last
+// less than 200 KB), until the program gets past its window (to the device,
+// or running).
+TEST(NativeOutOfMemory, TheLineSaysMemoryRanOutWhereTheWindowFails)
+{
+    ScratchFolder folder("out-of-memory");
+    XvfbServer server(folder.path() + "/xvfb.log");
+    ProcessOptions options;
+    options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.environment = {{"DISPLAY", server.display()}};
+    options.outputPath = folder.path() + "/stdout";
+    options.errorPath = folder.path() + "/stderr";
+    unsigned windowFailures = 0;
+    bool pastTheWindow = false;
+    int step = 1024;
+    for (int limit = 16 * 1024; limit <= 64 * 1024 && !pastTheWindow; limit += step) {
+        ChildProcess program(
+            {"/bin/sh", "-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\"",
+                QUORVELL_NATIVE},
+            options);
+        auto code = program.waitFor(3s);
+        std::string said = readFile(options.errorPath);
+        bool loaderFailed = said.find("error while loading shared libraries") != std::string::npos;
+        if (step > 64 && !loaderFailed) {
+            limit -= step;  // again from the last limit the loader failed at
+            step = 64;
+            continue;
+        }
+        if (!code || said.find("CreateDevice") != std::string::npos) {
+            pastTheWindow = true;
+            continue;
+        }
+        SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+        // Whatever ran out, a run that ends with 1 says why.
+        if (*code == 1)
+            EXPECT_NE(said, "") << "it ended with 1 and said nothing";
+        size_t line = said.find("cannot open a window: ");
+        if (line == std::string::npos)
+            continue;  // the loader, or the C++ runtime, ran out first
+        ++windowFailures;
+        EXPECT_EQ(*code, 1);
+        std::string reason = said.substr(line, said.find('\n', line) - line);
+        EXPECT_NE(reason.find("ran out of memory"), std::string::npos) << reason;
+    }
+    EXPECT_TRUE(pastTheWindow) << "no limit up to 64 MB let the program past its window";
+    EXPECT_GT(windowFailures, 0u) << "no limit made the window itself fail";
+}
+
+}  // namespace

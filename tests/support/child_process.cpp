@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,6 +64,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
         throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         setpgid(0, 0);
+        // Signals as a program started from a terminal gets them, whatever
+        // the runner ignores or blocks (a shell's background job ignores
+        // SIGINT).
+        for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+            std::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);

@@ -1,5 +1,6 @@
 #include "failing_allocator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -10,6 +11,7 @@ bool counting = false;
 unsigned made = 0;
 unsigned failAt = 0;
 bool hasFailed = false;
+bool alignedFailed = false;
 
 // Whether this allocation is the one to fail.
 bool failsNow()
@@ -28,6 +30,19 @@ void* allocate(std::size_t size) noexcept
     return failsNow() ? nullptr : std::malloc(size ? size : 1);
 }
 
+// Over-aligned types (a vector of 32-byte aligned triangles) come through
+// here.
+void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept
+{
+    if (failsNow()) {
+        alignedFailed = true;
+        return nullptr;
+    }
+    void* p = nullptr;
+    std::size_t align = std::max(std::size_t(alignment), sizeof(void*));
+    return posix_memalign(&p, align, size ? size : 1) == 0 ? p : nullptr;
+}
+
 }  // namespace
 
 void failNth(unsigned n)
@@ -36,6 +51,7 @@ void failNth(unsigned n)
     made = 0;
     failAt = n;
     hasFailed = false;
+    alignedFailed = false;
 }
 
 unsigned stop()
@@ -47,6 +63,11 @@ unsigned stop()
 bool failed()
 {
     return hasFailed;
+}
+
+bool failedAligned()
+{
+    return alignedFailed;
 }
 
 }  // namespace allocation
@@ -89,6 +110,48 @@ void operator delete(void* p, std::size_t) noexcept
 }
 
 void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (void* p = allocation::allocateAligned(size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return operator new(size, alignment);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocation::allocateAligned(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocation::allocateAligned(size, alignment);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 {
     std::free(p);
 }

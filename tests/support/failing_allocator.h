@@ -1,6 +1,7 @@
-// For tests: the process's operator new, made to fail on request, so that a
-// table can fail each allocation on a call's path in turn. Linked only into
-// the test programs that use it (quorvell_failing_allocator).
+// For tests: the process's operator new, every form of it, over-aligned
+// ones included, made to fail on request, so that a table can fail each
+// allocation on a call's path in turn. Linked only into the test programs
+// that use it (quorvell_failing_allocator).
 #pragma once
 
 namespace allocation {
@@ -13,5 +14,7 @@ void failNth(unsigned n);
 unsigned stop();
 // Whether the nth allocation has come, and failed, since failNth.
 bool failed();
+// Whether that failed allocation was of an over-aligned type.
+bool failedAligned();
 
 }  // namespace allocation

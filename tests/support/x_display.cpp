@@ -4,8 +4,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -195,4 +197,42 @@ void XDisplay::click(Window window, int x, int y, unsigned button)
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
     XSync(display_, False);
+}
+
+bool XDisplay::waitForWindowManager(std::chrono::milliseconds timeout)
+{
+    Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && count == 1;
+        if (data)
+            XFree(data);
+        if (found)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void XDisplay::freeGraphicsContextsAfter(Window window)
+{
+    // Xlib frees only its own contexts, so the requests go out on a plain
+    // XCB connection. A client's resource ids are handed out upwards from
+    // its window's; whatever is not a graphics context answers BadGC, an
+    // error of this connection's that nobody reads.
+    xcb_connection_t* connection = xcb_connect(DisplayString(display_), nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+        for (uint32_t id = uint32_t(window) + 1; id < uint32_t(window) + 256; ++id)
+            xcb_free_gc(connection, id);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
 }

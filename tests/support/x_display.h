@@ -43,6 +43,14 @@ public:
     void pressKey(unsigned long keysym, bool withAlt = false);
     void click(Window window, int x, int y, unsigned button);
 
+    // Whether a window manager has said it runs (_NET_SUPPORTING_WM_CHECK
+    // on the root) within `timeout`.
+    bool waitForWindowManager(std::chrono::milliseconds timeout);
+    // Frees every graphics context that the client owning `window` made
+    // after it (the X server lets any client free any resource): the
+    // client's next drawing fails with BadGC, an X error about no window.
+    void freeGraphicsContextsAfter(Window window);
+
 private:
     // Walks the tree below `parent`; `visit` gets each mapped named window
     // and returns true to stop.

@@ -13,5 +13,12 @@ void reportMinimized(HWND window);
 void reportRestored(HWND window);
 void reportMaximized(HWND window);
 void reportCloseRequested(HWND window);
+// Another client destroyed the native window: the window is destroyed as any
+// window is, its procedure seeing WM_DESTROY and WM_NCDESTROY.
+void reportDestroyedFromOutside(HWND window);
+// The display failed and no window can go on: every window is destroyed,
+// and the thread's message loop then gets WM_QUIT with 1, so that the
+// program ends through its own teardown with exit code 1.
+void reportDisplayFailed();
 
 }  // namespace win32

@@ -14,6 +14,7 @@ namespace {
 struct State {
     std::multimap<unsigned, ScriptedEvent> script;  // by the frame it comes before
     HWND scripted = nullptr;  // the window the script acts on: the newest one
+    Shown scriptedShown = Shown::NotYet;
     unsigned presented = 0;
     Frame last;
     std::function<void(unsigned, const Frame&)> observer;
@@ -31,6 +32,7 @@ public:
         : owner_(owner)
     {
         state().scripted = owner;
+        state().scriptedShown = Shown::NotYet;
     }
 
     ~HeadlessWindow() override
@@ -39,7 +41,11 @@ public:
             state().scripted = nullptr;
     }
 
-    void show(bool) override { }
+    void show(bool minimized) override
+    {
+        if (state().scripted == owner_)
+            state().scriptedShown = minimized ? Shown::Minimized : Shown::Normally;
+    }
 
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
     {
@@ -158,6 +164,11 @@ const Frame& lastFrame()
 void onPresent(std::function<void(unsigned, const Frame&)> observer)
 {
     state().observer = std::move(observer);
+}
+
+Shown newestShown()
+{
+    return state().scriptedShown;
 }
 
 void reset()

@@ -3,8 +3,11 @@
 // paced to the display's refresh rate unless the device presents
 // immediately.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -15,6 +18,7 @@
 #include "video_driver.h"
 #include "window_backend.h"
 #include "window_events.h"
+#include "x11_connection.h"
 
 namespace {
 
@@ -24,16 +28,22 @@ public:
     static bool acquire()
     {
         SdlVideo& v = instance();
-        if (v.users_ == 0 && !sdl::initVideo())
-            return false;
+        if (v.users_ == 0) {
+            if (!sdl::initVideo())
+                return false;
+            if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+                sdl::x11::watchConnection();
+        }
         ++v.users_;
         return true;
     }
     static void release()
     {
         SdlVideo& v = instance();
-        if (v.users_ > 0 && --v.users_ == 0)
+        if (v.users_ > 0 && --v.users_ == 0) {
+            sdl::x11::closing();
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
     }
     static std::map<Uint32, HWND>& owners() { return instance().owners_; }
 
@@ -81,11 +91,13 @@ public:
         , id_(SDL_GetWindowID(window))
     {
         SdlVideo::owners()[id_] = owner;
+        sdl::x11::watch(window);
     }
 
     ~SdlWindow() override
     {
         SdlVideo::owners().erase(id_);
+        sdl::x11::forget(window_);
         SDL_DestroyWindow(window_);
         SdlVideo::release();
     }
@@ -234,10 +246,17 @@ bool textureAsked()
     return asked && std::strcmp(asked, "texture") == 0;
 }
 
-void reportNoSdlWindow()
+// Memory that ran out on the way is the cause, whatever failed after it
+// (a window whose pixels had no memory then finds no renderer either).
+void reportNoSdlWindow(bool outOfMemoryBefore = false)
 {
+    const char* said = SDL_GetError();
+    if (outOfMemoryBefore || sdl::outOfMemory(said)) {
+        sdl::reportNoWindow("the program ran out of memory");  // allocating nothing
+        return;
+    }
     std::string reason = std::string("SDL's '") + SDL_GetCurrentVideoDriver()
-        + "' video driver could not make it (" + SDL_GetError() + ")";
+        + "' video driver could not make it (" + said + ")";
     sdl::reportNoWindow(reason.c_str());
 }
 
@@ -257,10 +276,11 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     // costs more than the whole frame drawn here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     bool surface = !textureAsked() && SDL_GetWindowSurface(window) != nullptr;
+    bool surfaceOutOfMemory = !surface && !textureAsked() && sdl::outOfMemory(SDL_GetError());
     SDL_Renderer* renderer
         = surface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!surface && !renderer) {
-        reportNoSdlWindow();
+        reportNoSdlWindow(surfaceOutOfMemory);
         SDL_DestroyWindow(window);
         SdlVideo::release();
         return nullptr;
@@ -271,6 +291,7 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
         return std::make_unique<TextureWindow>(owner, window, renderer);
     } catch (const std::bad_alloc&) {
         // The window was not made: nothing of it may stay.
+        sdl::reportNoWindow("the program ran out of memory");
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         if (renderer)
             SDL_DestroyRenderer(renderer);
@@ -386,8 +407,21 @@ void pumpEvents(unsigned)
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: buttonEvent(e.button); break;
         case SDL_WINDOWEVENT: windowEvent(e.window); break;
+        case SDL_SYSWMEVENT:
+            if (auto id = sdl::x11::destroyedFromOutside(*e.syswm.msg))
+                if (HWND window = ownerOf(*id))
+                    win32::reportDestroyedFromOutside(window);
+            break;
         default: break;
         }
+        // The last window gone takes SDL's video down with it.
+        if (SdlVideo::owners().empty())
+            break;
+    }
+    if (auto error = sdl::x11::errorToEnd()) {
+        std::fprintf(stderr, "%s: an X error ends the program: %s\n", program_invocation_short_name,
+            error->empty() ? "(no memory to say which)" : error->c_str());
+        win32::reportDisplayFailed();
     }
 }
 

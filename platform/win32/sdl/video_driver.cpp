@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "x11_connection.h"
+
 namespace {
 
 std::string environment(const char* name)
@@ -59,7 +61,10 @@ public:
         return text;
     }
 
-private:
+    // Where stderr really goes while it is captured.
+    int original() const { return saved_ >= 0 ? saved_ : STDERR_FILENO; }
+
+    // Stderr as it was, what was said kept.
     void restore()
     {
         if (saved_ < 0)
@@ -69,6 +74,8 @@ private:
         close(saved_);
         saved_ = -1;
     }
+
+private:
     std::FILE* file_ = nullptr;
     int saved_ = -1;
 };
@@ -164,10 +171,9 @@ std::string whyNot(const std::string& driver, const std::string& said)
         + inBrackets(said.empty() ? SDL_GetError() : said);
 }
 
-void report(const std::string& reason)
+void report(const char* reason)
 {
-    std::fprintf(
-        stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, reason.c_str());
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, reason);
 }
 
 }  // namespace
@@ -200,7 +206,22 @@ bool initVideo()
         if (asked.empty())
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
         StderrCapture capture;
+        // Xlib's own handler would end the process on a connection lost
+        // while SDL starts, its message held back with the rest.
+        if (driver == "x11")
+            sdl::x11::catchLossWhileStarting(capture.original());
+        errno = 0;
         bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (driver == "x11")
+            sdl::x11::catchLossWhileStarting(STDERR_FILENO);  // the capture ends below
+        // An allocation that failed on the way (Xlib's connection, SDL's
+        // own) is the cause, whatever the driver then makes of it.
+        bool outOfMemory = !opened && (errno == ENOMEM || sdl::outOfMemory(SDL_GetError()));
+        if (outOfMemory) {
+            capture.restore();
+            report("the program ran out of memory");  // allocating nothing
+            return false;
+        }
         std::string said = capture.text();
         if (opened) {
             std::fputs(said.c_str(), stderr);
@@ -208,13 +229,24 @@ bool initVideo()
         }
         reasons += (reasons.empty() ? "" : "; ") + whyNot(driver, oneLine(said));
     }
-    report(reasons);
+    report(reasons.c_str());
     return false;
 }
 
 void reportNoWindow(const char* reason)
 {
     report(reason);
+}
+
+bool outOfMemory(const char* said)
+{
+    // SDL's own words for it, asked of SDL.
+    char saved[256];
+    SDL_strlcpy(saved, said, sizeof(saved));
+    SDL_Error(SDL_ENOMEM);
+    bool same = std::strcmp(SDL_GetError(), saved) == 0;
+    SDL_SetError("%s", saved);
+    return same;
 }
 
 }  // namespace sdl

@@ -15,4 +15,7 @@ bool initVideo();
 // a window" and `reason`.
 void reportNoWindow(const char* reason);
 
+// Whether SDL's error `said` is the one SDL gives when memory runs out.
+bool outOfMemory(const char* said);
+
 }  // namespace sdl
