@@ -1,7 +1,8 @@
 // Every allocation the stand-in makes on the way through set-up, a frame, a
-// resize reported by the backend, Reset and teardown, failed in turn: the
-// call it belongs to answers its documented failure (or, where the call has
-// none, goes on without what it could not have), no exception leaves it,
+// frame past the kept budget, a resize reported by the backend, Reset and
+// teardown, failed in turn: the call it belongs to answers its documented
+// failure (or, where the call has none, goes on without what it could not
+// have), no exception leaves it, a device whose call failed is as it was,
 // the next call works, and nothing is left alive or leaked (the asan preset
 // runs these too). With the trace on, an allocation the trace loses costs
 // the trace a line, never the call.
@@ -21,9 +22,11 @@
 
 #include "call_trace.h"
 #include "d3d9_control.h"
+#include "device_limits.h"
 #include "failing_allocator.h"
 #include "headless_control.h"
 #include "host_fixture.h"
+#include "hresult_assertions.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 
@@ -49,13 +52,97 @@ uint64_t hashOf(const std::vector<uint32_t>& pixels)
     return h;
 }
 
-// The objects the steps make and use, one set per run.
+// The objects the steps make and use, one set per run, and the parameters
+// the device was last made or reset with.
 struct World {
     HWND window = nullptr;
     IDirect3D9* direct3D = nullptr;
     IDirect3DDevice9* device = nullptr;
     IDirect3DVertexBuffer9* buffer = nullptr;
+    D3DPRESENT_PARAMETERS parameters = {};
 };
+
+// The triangle's 48 bytes, as the program writes them.
+void writeTriangle(void* bytes)
+{
+    const float vertices[12] = {3, -3, 0, 0, 0, 3, 0, 0, -3, -3, 0, 0};
+    std::memcpy(bytes, vertices, sizeof(vertices));
+    for (int i = 0; i < 3; ++i) {
+        D3DCOLOR colour = 0xFF0000FFu << (8 * i);
+        std::memcpy(static_cast<char*>(bytes) + 16 * i + 12, &colour, 4);
+    }
+}
+
+// What one frame of the triangle at `angle` shows, drawn and presented on
+// `device` from `buffer`: the client area's size and pixels, and the back
+// buffer's size.
+struct Shown {
+    int width, height;
+    uint64_t pixels;
+    size_t backBuffer;
+    bool operator==(const Shown& o) const
+    {
+        return width == o.width && height == o.height && pixels == o.pixels
+            && backBuffer == o.backBuffer;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s)
+{
+    return out << s.width << " x " << s.height << " shown from " << s.backBuffer << " pixels, hash "
+               << s.pixels;
+}
+
+Shown frameShown(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer, float angle)
+{
+    D3DXMATRIX world, view, projection;
+    D3DXVECTOR3 eye(0, 0, 10), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixRotationY(&world, angle);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 4, 4.0f / 3.0f, 1, 100);
+    EXPECT_HR_EQ(device->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+    EXPECT_HR_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+    EXPECT_HR_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+    EXPECT_HR_EQ(device->SetTransform(D3DTS_WORLD, &world), D3D_OK);
+    EXPECT_HR_EQ(device->SetTransform(D3DTS_VIEW, &view), D3D_OK);
+    EXPECT_HR_EQ(device->SetTransform(D3DTS_PROJECTION, &projection), D3D_OK);
+    EXPECT_HR_EQ(device->SetStreamSource(0, buffer, 0, 16), D3D_OK);
+    EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00102030, 1.0f, 0), D3D_OK);
+    EXPECT_HR_EQ(device->BeginScene(), D3D_OK);
+    EXPECT_HR_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    EXPECT_HR_EQ(device->EndScene(), D3D_OK);
+    EXPECT_HR_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const headless::Frame& f = headless::lastFrame();
+    return {f.width, f.height, hashOf(f.pixels), d3d9::backBufferPixels(device).size()};
+}
+
+// After a call answered its failed allocation, before it is called again:
+// the device is as it was, so that a frame drawn and presented on it shows
+// what it shows on a device made with the same parameters that never failed.
+void expectLeftAsItWas(World& w)
+{
+    const float ANGLE = 0.7f;
+    Shown after = frameShown(w.device, w.buffer, ANGLE);
+    D3DPRESENT_PARAMETERS p = w.parameters;
+    IDirect3DDevice9* fresh = nullptr;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    void* bytes = nullptr;
+    ASSERT_HR_EQ(w.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, w.window,
+                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &fresh),
+        D3D_OK);
+    EXPECT_HR_EQ(fresh->CreateVertexBuffer(
+                     48, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr),
+        D3D_OK);
+    if (buffer && buffer->Lock(0, 0, &bytes, 0) == D3D_OK) {
+        writeTriangle(bytes);
+        buffer->Unlock();
+    }
+    if (buffer)
+        EXPECT_EQ(after, frameShown(fresh, buffer, ANGLE)) << "changed by its failure";
+    if (buffer)
+        buffer->Release();
+    fresh->Release();
+}
 
 struct Step {
     const char* name;
@@ -65,6 +152,9 @@ struct Step {
     std::function<Outcome(World&)> call;
     // What the test itself arranges first, with nothing failing.
     std::function<void()> prepare = [] {};
+    // Whether an answered failure must leave the device as it was, which
+    // is checked before the call is made again.
+    bool leavesTheDevice = false;
 };
 
 Outcome answered(bool succeeded, bool failedAsDocumented)
@@ -115,6 +205,7 @@ const std::vector<Step> SET_UP = {
             D3DPRESENT_PARAMETERS p = windowedParameters(w.window);
             HRESULT hr = w.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, w.window,
                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &w.device);
+            w.parameters = p;
             return answered(hr == D3D_OK && w.device, hr == E_OUTOFMEMORY && !w.device);
         }},
     {"CreateVertexBuffer", true,
@@ -128,18 +219,14 @@ const std::vector<Step> SET_UP = {
             void* bytes = nullptr;
             if (w.buffer->Lock(0, 0, &bytes, 0) != D3D_OK)
                 return Outcome::Wrong;
-            const float vertices[12] = {3, -3, 0, 0, 0, 3, 0, 0, -3, -3, 0, 0};
-            std::memcpy(bytes, vertices, sizeof(vertices));
-            for (int i = 0; i < 3; ++i) {
-                D3DCOLOR colour = 0xFF0000FFu << (8 * i);
-                std::memcpy(static_cast<char*>(bytes) + 16 * i + 12, &colour, 4);
-            }
+            writeTriangle(bytes);
             return hresult(w.buffer->Unlock(), E_OUTOFMEMORY);
         }},
 };
 
-// One frame of the program, the triangle turned by `angle`.
-std::vector<Step> frame(float angle)
+// One frame of the program, the triangle turned by `angle` and drawn
+// `draws` times.
+std::vector<Step> frame(float angle, unsigned draws = 1)
 {
     return {
         {"Clear", false,
@@ -173,8 +260,11 @@ std::vector<Step> frame(float angle)
                 return answered(w.device->SetStreamSource(0, w.buffer, 0, 16) == D3D_OK, false);
             }},
         {"DrawPrimitive", false,
-            [](World& w) {
-                return answered(w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1) == D3D_OK, false);
+            [draws](World& w) {
+                bool ok = true;
+                for (unsigned i = 0; i < draws && ok; ++i)
+                    ok = w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1) == D3D_OK;
+                return answered(ok, false);
             }},
         {"EndScene", false,
             [](World& w) { return answered(w.device->EndScene() == D3D_OK, false); }},
@@ -193,32 +283,41 @@ std::vector<Step> frame(float angle)
                     && headless::lastFrame().width == lastWidth;
                 return answered(hr == D3D_OK && headless::presentedFrames() == shown + 1,
                     hr == E_OUTOFMEMORY && untouched);
-            }},
+            },
+            [] {}, true},
     };
 }
 
-// The user makes the window larger: the backend reports the new client area,
+// The user resizes the window: the backend reports the new client area,
 // which the next drain turns into WM_SIZE, and the next Present stretches to
 // a size it has no tables for.
-const Step RESIZE = {"a resize reported by the backend, then the drain", false,
-    [](World&) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        return Outcome::Succeeded;
-    },
-    [] {
-        headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
-        e.width = 1024;
-        e.height = 768;
-        headless::beforeFrame(1, e);
-    }};
+Step resize(int width, int height)
+{
+    return {"a resize reported by the backend, then the drain", false,
+        [](World&) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            return Outcome::Succeeded;
+        },
+        [width, height] {
+            headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
+            e.width = width;
+            e.height = height;
+            headless::beforeFrame(1, e);
+        }};
+}
 
 // Reset to a back buffer of the client area's size.
-const Step RESET = {"Reset", true, [](World& w) {
-                        D3DPRESENT_PARAMETERS p = windowedParameters(w.window, 0, 0);
-                        return hresult(w.device->Reset(&p), E_OUTOFMEMORY);
-                    }};
+const Step RESET = {"Reset", true,
+    [](World& w) {
+        D3DPRESENT_PARAMETERS p = windowedParameters(w.window, 0, 0);
+        HRESULT hr = w.device->Reset(&p);
+        if (hr == D3D_OK)
+            w.parameters = p;
+        return hresult(hr, E_OUTOFMEMORY);
+    },
+    [] {}, true};
 
 const std::vector<Step> TEAR_DOWN = {
     {"Release of each object", false,
@@ -246,16 +345,23 @@ std::vector<Step> concat(std::vector<std::vector<Step>> parts)
 struct Stage {
     const char* name;
     std::vector<Step> steps;
+    // Whether it allocates with the trace off: releasing never does.
+    bool allocatesUntraced = true;
 };
 
 const std::vector<Stage>& stages()
 {
+    // A frame of one triangle more than a frame keeps, at a client size the
+    // stretch has no tables for yet: the draws past the budget allocate
+    // nothing, and neither does the Present that shows them.
     static const std::vector<Stage> all = {
         {"set-up", SET_UP},
         {"a frame", frame(0.05f)},
-        {"Reset", concat({{RESET}, frame(0.1f)})},
-        {"a resize", concat({{RESIZE}, frame(0.15f)})},
-        {"teardown", TEAR_DOWN},
+        {"a frame past the kept budget",
+            concat({{resize(640, 480)}, frame(0.1f, unsigned(d3d9::MAX_KEPT_TRIANGLES) + 1)})},
+        {"Reset", concat({{RESET}, frame(0.15f)})},
+        {"a resize", concat({{resize(1024, 768)}, frame(0.2f)})},
+        {"teardown", TEAR_DOWN, false},
     };
     return all;
 }
@@ -272,14 +378,20 @@ void PrintTo(const Case& c, std::ostream* out)
 
 class AllocationFailure : public HostTest, public ::testing::WithParamInterface<Case> {
 protected:
+    struct Walked {
+        unsigned allocations = 0;  // asked for by the stage failed
+        bool failed = false;  // whether its nth was failed
+    };
+
     // Runs the stages up to `failing` and teardown, failing the nth
     // allocation of stage `failing` (0: none), and says how many allocations
     // that stage asked for.
-    unsigned run(size_t failing, unsigned n)
+    Walked run(size_t failing, unsigned n)
     {
         resetToProcessStartForEach();
         World w;
-        unsigned made = 0;
+        Walked walked;
+        unsigned& made = walked.allocations;
         for (size_t s = 0; s < stages().size(); ++s) {
             // Past the stage failed, only teardown: the stage itself has
             // already shown that the next call works.
@@ -288,35 +400,40 @@ protected:
             for (const Step& step : stages()[s].steps) {
                 bool armed = s == failing;
                 step.prepare();
+                // The stage's nth allocation: counted across its steps, so
+                // that every step's allocations have their turn.
                 if (armed)
-                    allocation::failNth(n);
+                    allocation::failNth(!walked.failed && n > made ? n - made : 0);
                 Outcome outcome;
                 try {
                     outcome = step.call(w);
                 } catch (const std::exception& e) {
                     allocation::stop();
                     ADD_FAILURE() << "an exception left " << step.name << ": " << e.what();
-                    return made;
+                    return walked;
                 }
                 bool failedHere = armed && allocation::failed();
                 if (armed)
                     made += allocation::stop();
-                if (failedHere && n)
-                    n = 0;  // the rest of the stage runs with nothing failing
+                walked.failed |= failedHere;  // the rest of the stage runs with nothing failing
                 check(step, outcome, failedHere);
                 if (outcome == Outcome::Wrong)
-                    return made;
+                    return walked;
                 if (outcome != Outcome::Succeeded) {
+                    if (step.leavesTheDevice) {
+                        SCOPED_TRACE(std::string("after the failure of ") + step.name);
+                        expectLeftAsItWas(w);
+                    }
                     // The next call works: the same call again, with the memory it wanted.
                     if (step.call(w) != Outcome::Succeeded) {
                         ADD_FAILURE() << step.name << " failed again once memory was there";
-                        return made;
+                        return walked;
                     }
                 }
             }
         }
         EXPECT_EQ(d3d9::liveObjectCount(), 0u);
-        return made;
+        return walked;
     }
 
     static void check(const Step& step, Outcome outcome, bool failedHere)
@@ -347,12 +464,18 @@ protected:
 TEST_P(AllocationFailure, EachAllocationFailedInTurnIsAnsweredAndNothingLeaks)
 {
     const Case& c = GetParam();
-    unsigned allocations = run(c.stage, 0);
+    unsigned allocations = run(c.stage, 0).allocations;
     ASSERT_FALSE(HasFailure());
     RecordProperty("allocations", int(allocations));
+    // The table walks something: a stage whose allocations went uncounted
+    // would fail none and pass.
+    if (c.traced || stages()[c.stage].allocatesUntraced)
+        ASSERT_GE(allocations, 1u) << "no allocation was counted";
+    else
+        EXPECT_EQ(allocations, 0u);
     for (unsigned n = 1; n <= allocations; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
-        run(c.stage, n);
+        EXPECT_TRUE(run(c.stage, n).failed) << "the allocation was never failed";
         if (HasFailure())
             break;  // one failing allocation says enough
     }
@@ -369,7 +492,8 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, AllocationFailure,
     ::testing::Values(Case{0, false}, Case{1, false}, Case{2, false}, Case{3, false},
-        Case{4, false}, Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{4, true}),
+        Case{4, false}, Case{5, false}, Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true},
+        Case{4, true}, Case{5, true}),
     caseName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "failing_allocator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -26,6 +27,17 @@ bool failsNow()
 void* allocate(std::size_t size) noexcept
 {
     return failsNow() ? nullptr : std::malloc(size ? size : 1);
+}
+
+// For types aligned past what malloc gives (a kept triangle's planes are
+// aligned for wide loads): counted and failed like any other.
+void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept
+{
+    if (failsNow())
+        return nullptr;
+    void* p = nullptr;
+    std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    return posix_memalign(&p, align, size ? size : 1) == 0 ? p : nullptr;
 }
 
 }  // namespace
@@ -89,6 +101,48 @@ void operator delete(void* p, std::size_t) noexcept
 }
 
 void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (void* p = allocation::allocateAligned(size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return operator new(size, alignment);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocation::allocateAligned(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return allocation::allocateAligned(size, alignment);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 {
     std::free(p);
 }
