@@ -137,10 +137,10 @@ void expectLeftAsItWas(World& w)
         writeTriangle(bytes);
         buffer->Unlock();
     }
-    if (buffer)
+    if (buffer) {
         EXPECT_EQ(after, frameShown(fresh, buffer, ANGLE)) << "changed by its failure";
-    if (buffer)
         buffer->Release();
+    }
     fresh->Release();
 }
 
