@@ -14,7 +14,7 @@ for group in "$@"; do
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld wine wine32:i386
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
     native) packages+=(libsdl2-dev) ;;
-    tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;
+    tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev libxdamage-dev xvfb valgrind) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;

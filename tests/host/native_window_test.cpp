@@ -2,11 +2,15 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "child_process.h"
 #include "image.h"
+#include "scene_checks.h"
 #include "scratch_folder.h"
 #include "x_display.h"
 #include "xvfb_server.h"
@@ -15,22 +19,38 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Each case runs on both ways the window shows a frame: its own pixels,
-// and the GL texture it falls back to.
-class NativeWindow : public ::testing::TestWithParam<const char*> {
+// How the window shows its frames, on a screen of which depth.
+struct Presentation {
+    const char* name;  // QUORVELL_SDL_PRESENT
+    int depth;
+};
+
+void PrintTo(const Presentation& p, std::ostream* out)
+{
+    *out << p.name << " at " << p.depth << " bits";
+}
+
+// Each case runs on both ways the window shows a frame, its own pixels and
+// the GL texture it falls back to, and on a 16-bit screen, where the
+// window's own pixels are not the device's format and the frame goes
+// through a surface of the device's own.
+class NativeWindow : public ::testing::TestWithParam<Presentation> {
 protected:
     void SetUp() override
     {
         folder = std::make_unique<ScratchFolder>("native");
         directory = folder->path();
-        server = std::make_unique<XvfbServer>(directory + "/xvfb.log");
+        server = std::make_unique<XvfbServer>(
+            directory + "/xvfb.log", std::vector<std::string>{}, GetParam().depth);
         display = std::make_unique<XDisplay>(server->display());
+        // From before the program starts, so that its first frame is counted.
+        display->countDrawing();
         ProcessOptions options;
         // Under the sanitizers, SDL unloads the X11 and GL libraries at quit,
         // after which what they keep can no longer be told from a leak of
         // ours; the headless tests check the rest of the program for leaks.
         options.environment = {{"DISPLAY", server->display()}, {"ASAN_OPTIONS", "detect_leaks=0"},
-            {"QUORVELL_SDL_PRESENT", GetParam()}};
+            {"QUORVELL_SDL_PRESENT", GetParam().name}};
         options.outputPath = directory + "/quorvell.log";
         program
             = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
@@ -81,7 +101,7 @@ TEST_P(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
     Image first = waitForTriangle();
     // The README's picture comes from the window's own pixels.
     const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR");
-    if (dir && std::string(GetParam()) == "surface") {
+    if (dir && std::string(GetParam().name) == "surface" && GetParam().depth == 24) {
         std::filesystem::create_directories(dir);
         writePng(std::string(dir) + "/native.png", first);
     }
@@ -126,7 +146,84 @@ TEST_P(NativeWindow, KeysAndClicksLeaveItSpinningAndAltF4Closes)
     EXPECT_EQ(*code, 0) << readFile(directory + "/quorvell.log");
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPresentation, NativeWindow, ::testing::Values("surface", "texture"),
-    [](const auto& info) { return std::string(info.param); });
+// Presented at the program's interval, the frames come at the display's
+// rate (Xvfb states none, which the program takes as 60 Hz), not as fast as
+// they can be drawn: at most a fifth more over two seconds, and fewer only
+// where the machine cannot keep up. And each frame shows each corner in its
+// colour at the angle its number gives, which a picture alone cannot tell
+// from red and blue swapped (that is the scene half a turn on).
+TEST_P(NativeWindow, DrawsAtTheDisplaysRateWithEachCornerInItsColour)
+{
+    Image first = waitForTriangle();
+    ASSERT_GT(summarizeColours(first).green.count, 200) << "no triangle shown";
+
+    auto start = std::chrono::steady_clock::now();
+    unsigned before = display->drawnFrames(window);
+    std::this_thread::sleep_for(2s);
+    unsigned after = display->drawnFrames(window);
+    double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double rate = (after - before) / seconds;
+    std::printf("%u frames in %.2f s: %.1f frames per second\n", after - before, seconds, rate);
+    EXPECT_GT(after, before) << "no frame counted";
+    EXPECT_LE(rate, 60 * 1.2) << "frames faster than the display's rate";
+
+    const int tries = 30;
+    int resolvable = 0;
+    for (int t = 0; t < tries && resolvable < 3; ++t) {
+        unsigned frame = 0;
+        auto shot = display->capture(window, &frame);
+        ASSERT_TRUE(shot);
+        // The count may take in a frame or two the picture does not show
+        // yet, or one drawing of the window that was no frame.
+        std::vector<int> near = {0, -1, 1, -2, 2};
+        scene::Triangle expected
+            = scene::stretched(scene::at(scene::angleAfter(frame)), shot->width, shot->height);
+        bool allResolvable = true;
+        for (int d : near)
+            allResolvable &= int(frame) + d > 0
+                && scene::cornersResolvable(
+                    scene::stretched(scene::at(scene::angleAfter(unsigned(int(frame) + d))),
+                        shot->width, shot->height));
+        if (!allResolvable) {
+            std::this_thread::sleep_for(70ms);
+            continue;
+        }
+        ++resolvable;
+        bool matched = false;
+        for (int d : near) {
+            scene::Triangle t = scene::stretched(
+                scene::at(scene::angleAfter(unsigned(int(frame) + d))), shot->width, shot->height);
+            bool all = true;
+            for (const scene::Corner& c : scene::corners(t)) {
+                scene::Point p = scene::nearCorner(t, c.position);
+                int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+                all &= scene::onPicture(*shot, x, y)
+                    && scene::hasCornerColour(shot->at(x, y), c.shift);
+            }
+            matched |= all;
+        }
+        if (!matched) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            scene::expectCornerColours(*shot, expected);
+            const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR");
+            if (dir) {
+                std::filesystem::create_directories(dir);
+                writePng(std::string(dir) + "/native-corners-" + GetParam().name + "-"
+                        + std::to_string(GetParam().depth) + ".png",
+                    *shot);
+            }
+            break;
+        }
+    }
+    EXPECT_EQ(resolvable, 3) << "no frame whose corners could be told apart";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPresentation, NativeWindow,
+    ::testing::Values(
+        Presentation{"surface", 24}, Presentation{"texture", 24}, Presentation{"surface", 16}),
+    [](const auto& info) {
+        return std::string(info.param.name) + std::to_string(info.param.depth);
+    });
 
 }  // namespace
