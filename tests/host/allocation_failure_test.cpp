@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "call_trace.h"
@@ -43,13 +44,12 @@ void PrintTo(Outcome o, std::ostream* out)
 }
 
 // A hash of pixels, taken without allocating, so that it can be taken while
-// allocations are counted.
+// allocations are counted: the library's own string hash, optimised even
+// where the tests are not (the sanitizer build).
 uint64_t hashOf(const std::vector<uint32_t>& pixels)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t p : pixels)
-        h = (h ^ p) * 1099511628211ull;
-    return h;
+    return std::hash<std::string_view>{}(std::string_view(
+        reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(uint32_t)));
 }
 
 // The objects the steps make and use, one set per run, and the parameters
@@ -59,13 +59,15 @@ struct World {
     IDirect3D9* direct3D = nullptr;
     IDirect3DDevice9* device = nullptr;
     IDirect3DVertexBuffer9* buffer = nullptr;
+    IDirect3DVertexBuffer9* repeated = nullptr;  // the triangle again and again
     D3DPRESENT_PARAMETERS parameters = {};
 };
 
-// The triangle's 48 bytes, as the program writes them.
-void writeTriangle(void* bytes)
+// The triangle's 48 bytes, as the program writes them, or shrunk by `scale`.
+void writeTriangle(void* bytes, float scale = 1)
 {
-    const float vertices[12] = {3, -3, 0, 0, 0, 3, 0, 0, -3, -3, 0, 0};
+    const float vertices[12]
+        = {3 * scale, -3 * scale, 0, 0, 0, 3 * scale, 0, 0, -3 * scale, -3 * scale, 0, 0};
     std::memcpy(bytes, vertices, sizeof(vertices));
     for (int i = 0; i < 3; ++i) {
         D3DCOLOR colour = 0xFF0000FFu << (8 * i);
@@ -224,9 +226,26 @@ const std::vector<Step> SET_UP = {
         }},
 };
 
-// One frame of the program, the triangle turned by `angle` and drawn
-// `draws` times.
-std::vector<Step> frame(float angle, unsigned draws = 1)
+// A buffer of the triangle `count` times over, drawn in one call; small,
+// since what counts is how many there are.
+Step repeatedTriangle(unsigned count)
+{
+    return {"CreateVertexBuffer of the triangle repeated", true, [count](World& w) {
+                HRESULT hr = w.device->CreateVertexBuffer(48 * count, 0,
+                    D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &w.repeated, nullptr);
+                void* bytes = nullptr;
+                if (hr == D3D_OK && w.repeated->Lock(0, 0, &bytes, 0) == D3D_OK) {
+                    for (unsigned i = 0; i < count; ++i)
+                        writeTriangle(static_cast<char*>(bytes) + 48 * i, 0.1f);
+                    w.repeated->Unlock();
+                }
+                return answered(hr == D3D_OK && bytes, hr == E_OUTOFMEMORY && !w.repeated);
+            }};
+}
+
+// One frame of the program, the triangle turned by `angle`; with
+// `triangles` past 1, that many from the repeated triangle's buffer.
+std::vector<Step> frame(float angle, unsigned triangles = 1)
 {
     return {
         {"Clear", false,
@@ -256,15 +275,14 @@ std::vector<Step> frame(float angle, unsigned draws = 1)
                 return answered(ok, false);
             }},
         {"SetStreamSource", false,
-            [](World& w) {
-                return answered(w.device->SetStreamSource(0, w.buffer, 0, 16) == D3D_OK, false);
+            [triangles](World& w) {
+                IDirect3DVertexBuffer9* from = triangles > 1 ? w.repeated : w.buffer;
+                return answered(w.device->SetStreamSource(0, from, 0, 16) == D3D_OK, false);
             }},
         {"DrawPrimitive", false,
-            [draws](World& w) {
-                bool ok = true;
-                for (unsigned i = 0; i < draws && ok; ++i)
-                    ok = w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1) == D3D_OK;
-                return answered(ok, false);
+            [triangles](World& w) {
+                return answered(
+                    w.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles) == D3D_OK, false);
             }},
         {"EndScene", false,
             [](World& w) { return answered(w.device->EndScene() == D3D_OK, false); }},
@@ -324,6 +342,8 @@ const std::vector<Step> TEAR_DOWN = {
         [](World& w) {
             // The device's binding holds the buffer until the device goes.
             w.buffer->Release();
+            if (w.repeated)
+                w.repeated->Release();
             bool ok = w.device->Release() == 0 && w.direct3D->Release() == 0;
             w = World{w.window};
             return answered(ok, false);
@@ -352,15 +372,17 @@ struct Stage {
 const std::vector<Stage>& stages()
 {
     // A frame of one triangle more than a frame keeps, at a client size the
-    // stretch has no tables for yet: the draws past the budget allocate
-    // nothing, and neither does the Present that shows them.
+    // stretch has no tables for yet: the draw past the budget allocates
+    // nothing, and neither does the Present that shows it. Last but for
+    // teardown, since every stage runs those before it.
     static const std::vector<Stage> all = {
         {"set-up", SET_UP},
         {"a frame", frame(0.05f)},
-        {"a frame past the kept budget",
-            concat({{resize(640, 480)}, frame(0.1f, unsigned(d3d9::MAX_KEPT_TRIANGLES) + 1)})},
         {"Reset", concat({{RESET}, frame(0.15f)})},
         {"a resize", concat({{resize(1024, 768)}, frame(0.2f)})},
+        {"a frame past the kept budget",
+            concat({{resize(640, 480), repeatedTriangle(unsigned(d3d9::MAX_KEPT_TRIANGLES) + 1)},
+                frame(0.1f, unsigned(d3d9::MAX_KEPT_TRIANGLES) + 1)})},
         {"teardown", TEAR_DOWN, false},
     };
     return all;
@@ -397,6 +419,10 @@ protected:
             // already shown that the next call works.
             if (s > failing && s + 1 < stages().size())
                 continue;
+            // Traced from the stage failed on: what comes before it is only
+            // the way there.
+            if (s == failing && GetParam().traced)
+                trace::start();
             for (const Step& step : stages()[s].steps) {
                 bool armed = s == failing;
                 step.prepare();
@@ -453,12 +479,7 @@ protected:
         }
     }
 
-    void resetToProcessStartForEach()
-    {
-        HostTest::SetUp();
-        if (GetParam().traced)
-            trace::start();
-    }
+    void resetToProcessStartForEach() { HostTest::SetUp(); }
 };
 
 TEST_P(AllocationFailure, EachAllocationFailedInTurnIsAnsweredAndNothingLeaks)
