@@ -419,10 +419,6 @@ protected:
             // already shown that the next call works.
             if (s > failing && s + 1 < stages().size())
                 continue;
-            // Traced from the stage failed on: what comes before it is only
-            // the way there.
-            if (s == failing && GetParam().traced)
-                trace::start();
             for (const Step& step : stages()[s].steps) {
                 bool armed = s == failing;
                 step.prepare();
@@ -479,7 +475,12 @@ protected:
         }
     }
 
-    void resetToProcessStartForEach() { HostTest::SetUp(); }
+    void resetToProcessStartForEach()
+    {
+        HostTest::SetUp();
+        if (GetParam().traced)
+            trace::start();
+    }
 };
 
 TEST_P(AllocationFailure, EachAllocationFailedInTurnIsAnsweredAndNothingLeaks)
