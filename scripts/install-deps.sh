@@ -15,13 +15,14 @@ for group in "$@"; do
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
     native) packages+=(libsdl2-dev libx11-dev) ;;
     # openbox and xdotool: a window manager, and another client, for the native window.
-    tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind openbox xdotool) ;;
+    tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev libxdamage-dev xvfb valgrind
+                      openbox xdotool) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
     # The ARM64 cross build and its tests under qemu: the cross compiler, the
     # emulator, and the arm64 builds of the libraries, installed beside the
     # host's (multiarch).
-    arm64) packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libgtest-dev:arm64
+    arm64) packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libx11-dev:arm64 libgtest-dev:arm64
                       libpng-dev:arm64) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

@@ -5,6 +5,7 @@
 
 #include <d3d9.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,10 @@ void resetSerials();
 // The back buffer of one of the stand-in's devices as it is now: what has
 // been drawn since the last Present.
 const std::vector<uint32_t>& backBufferPixels(IDirect3DDevice9* device);
+// The triangles the device's back buffer holds unwritten now, kept after a
+// whole clear to be drawn where the frame is shown or read: which way the
+// device is drawing its frame. Reads and draws nothing.
+size_t keptTriangles(IDirect3DDevice9* device);
 
 // Creation calls that fail from now on: Direct3DCreate9 with a null result,
 // the others with the HRESULT given (0 lets them succeed again).
@@ -23,6 +28,7 @@ void failDirect3DCreate9(bool fail);
 void failCreateDevice(HRESULT result);
 void failCreateVertexBuffer(HRESULT result);
 void failLock(HRESULT result);
+void failUnlock(HRESULT result);
 
 // Every device call made during device frames first to last fails with
 // `result`. A device's frame n runs from its (n-1)th Present to its nth.

@@ -30,6 +30,11 @@ void failLock(HRESULT result)
     faults().lock = result;
 }
 
+void failUnlock(HRESULT result)
+{
+    faults().unlock = result;
+}
+
 void failDeviceCalls(unsigned first, unsigned last, HRESULT result)
 {
     faults().failFirst = first;

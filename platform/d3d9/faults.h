@@ -11,6 +11,7 @@ struct Faults {
     HRESULT createDevice = D3D_OK;
     HRESULT createVertexBuffer = D3D_OK;
     HRESULT lock = D3D_OK;
+    HRESULT unlock = D3D_OK;
     unsigned failFirst = 0, failLast = 0;  // device frames, 0 for none
     HRESULT deviceCalls = D3D_OK;
     unsigned loseAtFrame = 0;  // 0 for never

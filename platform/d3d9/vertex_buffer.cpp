@@ -49,6 +49,9 @@ HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
 HRESULT VertexBuffer::Unlock()
 {
     size_t line = TRACE_BEGIN(traceName() + ".Unlock");
+    // An injected failure ends nothing: the lock holds as it was.
+    if (HRESULT fault = faults().unlock)
+        return answer(line, fault);
     // An Unlock with no Lock succeeds and does nothing, as Wine's d3d9 answers it.
     // The trace shows what the lock handed out as it is now, so that tests
     // see what was written, and an Unlock costs what its lock covered.

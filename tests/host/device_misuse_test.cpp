@@ -45,12 +45,24 @@ TEST_P(DeviceMisuse, AnswersAsTheTableSays)
     HRESULT answered = row.call(c);
     std::vector<std::string> calls = trace::stop();
     EXPECT_HR_EQ(answered, row.standIn);
-    // A refusal says in the trace which of its checks it met.
-    if (FAILED(row.standIn)) {
-        std::string refused = "-> " + trace::hex(uint32_t(row.standIn)) + " (";
-        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-            [&](const std::string& line) { return line.find(refused) != std::string::npos; }))
-            << "no call in the trace gives a reason for " << refused;
+    // A refusal says in the trace which of its checks it met: one call
+    // refuses, the row's, for the row's reason.
+    std::vector<std::string> refusals;
+    for (const std::string& line : calls)
+        if (line.find(") -> 0x") != std::string::npos
+            && line.find(" (", line.find(") -> 0x")) != std::string::npos)
+            refusals.push_back(line);
+    if (!row.refusal) {
+        EXPECT_EQ(refusals, std::vector<std::string>{}) << "refusals in a row that refuses nothing";
+    } else {
+        std::string refusal = row.refusal;
+        std::string call = "." + refusal.substr(0, refusal.find(": ")) + "(";
+        std::string reason = "-> " + trace::hex(uint32_t(row.standIn)) + " ("
+            + refusal.substr(refusal.find(": ") + 2) + ")";
+        ASSERT_EQ(refusals.size(), 1u) << "one refusal expected, " << row.refusal;
+        const std::string& line = refusals[0];
+        EXPECT_NE(line.find(call), std::string::npos) << line;
+        EXPECT_NE(line.find(reason), std::string::npos) << line;
     }
     EXPECT_EQ(c.device->Release(), 0u);
     EXPECT_EQ(c.direct3D->Release(), 0u);

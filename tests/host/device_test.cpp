@@ -339,6 +339,66 @@ TEST_F(DeviceTest, FlatShadingTakesTheFirstVertexColour)
     EXPECT_GT(flat, 10000);
 }
 
+// A flat triangle against its picture worked out by hand: every pixel whose
+// centre is inside (on the left edge and the top edge too, on the right
+// edge not) takes the first vertex's colour, whichever vertices the near
+// plane cuts away, and nothing else is drawn. Positions are exact in float:
+// screen x = (1 + x) * 400 and y = (1 - y) * 300 with every w 1.
+struct FlatCase {
+    const char* name;
+    Vertex first, second, third;
+    // The right edge's x on row y: covered are 200 <= x < rightEdge(y), for
+    // rows 150 to 224.
+    double (*rightEdge)(int y);
+};
+
+void PrintTo(const FlatCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FlatTriangles : public DeviceTest, public ::testing::WithParamInterface<FlatCase> { };
+
+TEST_P(FlatTriangles, ShowTheFirstVertexColourOnExactlyTheirPixels)
+{
+    const FlatCase& c = GetParam();
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    std::vector<uint32_t> pixels = draw({c.first, c.second, c.third}, FALSE, D3DCULL_NONE);
+    long wrong = 0, drawn = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            bool inside = y >= 150 && y < 225 && x >= 200 && x < c.rightEdge(y);
+            uint32_t expected = inside ? (c.first.colour & 0xFFFFFF) : 0;
+            uint32_t got = pixels[size_t(y) * 800 + size_t(x)];
+            drawn += inside;
+            if (got != expected && wrong++ < 5)
+                ADD_FAILURE() << "at (" << x << ", " << y << ") expected 0x" << std::hex << expected
+                              << ", got 0x" << got;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels that differ from the picture";
+    EXPECT_GT(drawn, 3000);
+}
+
+const D3DCOLOR FIRST = 0xFF102030;
+
+INSTANTIATE_TEST_SUITE_P(Table, FlatTriangles,
+    ::testing::Values(
+        // (200, 150), (200, 225), (300, 225): the right edge runs 4/3 of a
+        // pixel right per row.
+        FlatCase{"unclipped", {-0.5f, 0.5f, 0.5f, FIRST}, {-0.5f, 0.25f, 0.5f, 0xFF00FF00},
+            {-0.25f, 0.25f, 0.5f, WHITE}, [](int y) { return 200 + 4.0 * (y - 150) / 3; }},
+        // The first vertex at (200, 75) behind the near plane (z = -1) and
+        // the others at z = 1: the plane cuts both its edges half way, at
+        // (200, 150) and (250, 150), and leaves a quadrilateral whose right
+        // edge runs from (250, 150) to (300, 225).
+        FlatCase{"first_vertex_behind_the_near_plane", {-0.5f, 0.75f, -1, FIRST},
+            {-0.5f, 0.25f, 1, 0xFF00FF00}, {-0.25f, 0.25f, 1, WHITE},
+            [](int y) { return 250 + 2.0 * (y - 150) / 3; }},
+        FlatCase{"first_vertex_behind_the_near_plane_the_other_way_round",
+            {-0.5f, 0.75f, -1, FIRST}, {-0.25f, 0.25f, 1, WHITE}, {-0.5f, 0.25f, 1, 0xFF00FF00},
+            [](int y) { return 250 + 2.0 * (y - 150) / 3; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DeviceTest, PixelCentresAreAtIntegersAndSharedEdgesAreDrawnOnce)
 {
     // A 10 x 10 square from (200, 100) to (210, 110) as two triangles whose

@@ -1,5 +1,5 @@
 // Set-up failures, a lost device and frames whose every call fails: nothing
-// crashes, nothing leaks, and no failure ends with the exit code of success.
+// crashes, nothing leaks, and a failed set-up ends at once with exit code 1.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -67,7 +67,7 @@ TEST_P(SetUpFailures, EndAtOnceWithNonZeroAndReleaseOnlyWhatExists)
     headless::closeAfterFrame(3);  // ends a program that wrongly carried on
     ProgramRun run = runProgram();
 
-    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(headless::presentedFrames(), 0u);
     Lines debug = linesStartingWith(run.trace, {"OutputDebugStringA"});
     ASSERT_EQ(debug.size(), 1u);
@@ -139,7 +139,15 @@ INSTANTIATE_TEST_SUITE_P(EachCreationCall, SetUpFailures,
             {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
                 "IDirect3D9#1.Release() -> 0"},
-            {"not lock its vertex buffer", "Error: 0x88760FA0"}}),
+            {"not lock its vertex buffer", "Error: 0x88760FA0"}},
+        // The triangle was written, but the buffer never taken back: nothing
+        // may draw from it.
+        SetUpFailure{"Unlock", [] { d3d9::failUnlock(D3DERR_INVALIDCALL); },
+            failedWith("Unlock of the vertex buffer", D3DERR_INVALIDCALL),
+            {"IDirect3DDevice9#1.SetRenderState", "IDirect3DDevice9#1.DrawPrimitive"},
+            {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
+                "IDirect3D9#1.Release() -> 0"},
+            {"not unlock its vertex buffer", named("D3DERR_INVALIDCALL", D3DERR_INVALIDCALL)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DeviceFaults : public HostTest {

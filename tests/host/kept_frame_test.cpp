@@ -21,6 +21,7 @@
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "renderer_state.h"
 #include "reset_to_process_start.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
@@ -64,17 +65,20 @@ void PrintTo(const ProgramSize& s, std::ostream* out)
 
 class KeptProgramFrames : public HostTest, public ::testing::WithParamInterface<ProgramSize> {
 protected:
-    // The program's frames at the asked client size, hashed.
-    std::vector<size_t> programFrames(bool keep)
+    // The program's frames at the asked client size, hashed, and how many
+    // of them were shown from a triangle kept unwritten.
+    std::vector<size_t> programFrames(bool keep, unsigned& framesKept)
     {
         resetToProcessStart();
         d3d9::keepFrames(keep);
         const ProgramSize& s = GetParam();
         std::vector<size_t> hashes;
+        framesKept = 0;
         headless::onPresent([&](unsigned, const headless::Frame& f) {
             EXPECT_EQ(f.width, s.width);
             EXPECT_EQ(f.height, s.height);
             hashes.push_back(hashOf(f.pixels));
+            framesKept += d3d9::keptTriangles(rendererState.pDevice) > 0;
         });
         headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
         fit.width = s.width;
@@ -88,8 +92,18 @@ protected:
 
 TEST_P(KeptProgramFrames, AreTheFramesOfADeviceThatDrawsAtOnce)
 {
-    std::vector<size_t> drawnAtOnce = programFrames(false);
-    std::vector<size_t> kept = programFrames(true);
+    unsigned keptByTheReference = 0, keptByTheDevice = 0;
+    std::vector<size_t> drawnAtOnce = programFrames(false, keptByTheReference);
+    std::vector<size_t> kept = programFrames(true, keptByTheDevice);
+    // The reference is another device: it kept nothing, where the kept
+    // device showed its frames straight from the triangle (but for the
+    // unstretched client, which shows the back buffer as drawn).
+    EXPECT_EQ(keptByTheReference, 0u);
+    if (GetParam().width == 800 && GetParam().height == 600) {
+        EXPECT_EQ(keptByTheDevice, 0u);
+    } else {
+        EXPECT_GT(keptByTheDevice, 0u);
+    }
     ASSERT_EQ(drawnAtOnce.size(), GetParam().frames);
     ASSERT_EQ(kept.size(), drawnAtOnce.size());
     for (size_t i = 0; i < kept.size(); ++i)
@@ -125,6 +139,7 @@ struct Scene {
     IDirect3DDevice9* device = nullptr;
     IDirect3DVertexBuffer9* buffer = nullptr;
     std::vector<std::vector<uint32_t>> seen;  // what each read found, in order
+    std::vector<size_t> keptBefore;  // the triangles kept unwritten before each read
 
     static const UINT TRIANGLES = 200;
 
@@ -194,15 +209,23 @@ struct Scene {
     }
     void present(HWND to = nullptr)
     {
+        keptBefore.push_back(d3d9::keptTriangles(device));
         EXPECT_HR_EQ(device->Present(nullptr, nullptr, to, nullptr), D3D_OK);
         seen.push_back(headless::lastFrame().pixels);
     }
-    void read() { seen.push_back(d3d9::backBufferPixels(device)); }
+    void read()
+    {
+        keptBefore.push_back(d3d9::keptTriangles(device));
+        seen.push_back(d3d9::backBufferPixels(device));
+    }
 };
 
 struct Reader {
     const char* name;
     std::function<void(Scene&)> act;
+    // Whether a keeping device has triangles kept at some read: a frame
+    // that begins with a whole clear and draws within the budget.
+    bool keeps = true;
 };
 
 void PrintTo(const Reader& r, std::ostream* out)
@@ -214,7 +237,7 @@ const D3DCOLOR CLEAR = 0x00203040;
 
 class KeptFrameReaders : public HostTest, public ::testing::WithParamInterface<Reader> {
 protected:
-    std::vector<std::vector<uint32_t>> readings(bool keep)
+    Scene readings(bool keep)
     {
         resetToProcessStart();
         d3d9::keepFrames(keep);
@@ -228,14 +251,27 @@ protected:
         if (scene.device)
             GetParam().act(scene);
         scene.close();
-        return scene.seen;
+        return scene;
+    }
+
+    static bool keptAny(const Scene& scene)
+    {
+        for (size_t count : scene.keptBefore)
+            if (count)
+                return true;
+        return false;
     }
 };
 
 TEST_P(KeptFrameReaders, GetThePixelsOfADeviceThatDrawsAtOnce)
 {
-    std::vector<std::vector<uint32_t>> drawnAtOnce = readings(false);
-    std::vector<std::vector<uint32_t>> kept = readings(true);
+    Scene reference = readings(false), keeping = readings(true);
+    // Two devices, each its own way: the reference never keeps a triangle.
+    EXPECT_FALSE(keptAny(reference)) << "the reference kept triangles";
+    EXPECT_EQ(keptAny(keeping), GetParam().keeps)
+        << "the keeping device's reads found triangles kept";
+    const std::vector<std::vector<uint32_t>>& drawnAtOnce = reference.seen;
+    const std::vector<std::vector<uint32_t>>& kept = keeping.seen;
     ASSERT_FALSE(drawnAtOnce.empty());
     ASSERT_EQ(kept.size(), drawnAtOnce.size());
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -306,16 +342,18 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 for (UINT first = 0; first < Scene::TRIANGLES; first += 50)
                     s.draw(first, 50);
                 s.present();
-            }},
+            },
+            false},
         Reader{"a_cleared_rectangle_amid_the_triangles",
             [](Scene& s) {
                 s.clear(CLEAR);
                 s.draw(0, 10);
                 D3DRECT rect{100, 100, 500, 300};
                 EXPECT_HR_EQ(s.device->Clear(1, &rect, D3DCLEAR_TARGET, 0x00FF00FF, 1, 0), D3D_OK);
-                s.draw(10, 10);
+                s.draw(10, 10);  // drawn at once: the rectangle wrote the pixels
                 s.present();
-            }},
+            },
+            false},
         Reader{"a_clear_after_triangles_drops_them",
             [](Scene& s) {
                 s.clear(CLEAR);
@@ -331,13 +369,15 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 s.draw(10, 10);  // over what the last frame left
                 s.present();
                 s.read();
-            }},
+            },
+            false},
         Reader{"a_clear_alone",
             [](Scene& s) {
                 s.clear(CLEAR);
                 s.present();
                 s.read();
-            }},
+            },
+            false},
         Reader{"flat_shading_and_culling",
             [](Scene& s) {
                 s.device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
@@ -375,7 +415,104 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                 EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
                 s.read();
                 s.present();
-            }}),
+            },
+            false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The budget's edge, with triangles that are all drawn: up to
+// MAX_KEPT_TRIANGLES of a frame are kept, and one more has the frame drawn
+// into the back buffer, kept triangles first; either way the frame shown is
+// the reference's.
+struct BudgetCase {
+    const char* name;
+    std::vector<UINT> draws;  // triangles per DrawPrimitive, in order
+    size_t kept;  // kept unwritten at Present
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeptFrameBudget : public HostTest, public ::testing::WithParamInterface<BudgetCase> {
+protected:
+    static const UINT TRIANGLES = UINT(d3d9::MAX_KEPT_TRIANGLES) + 8;
+
+    // The frame shown, and the triangles kept at its Present.
+    std::vector<uint32_t> frame(bool keep, size_t& keptAtPresent)
+    {
+        resetToProcessStart();
+        d3d9::keepFrames(keep);
+        HWND window = createTestWindow("KeptFrameBudget");
+        EXPECT_NE(window, nullptr);
+        resizeClient(792, 573);
+        IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS p = windowedParameters(window);
+        IDirect3DDevice9* device = nullptr;
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        EXPECT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+            D3D_OK);
+        EXPECT_HR_EQ(device->CreateVertexBuffer(TRIANGLES * 3 * sizeof(Vertex), 0,
+                         D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr),
+            D3D_OK);
+        void* at = nullptr;
+        EXPECT_HR_EQ(buffer->Lock(0, 0, &at, 0), D3D_OK);
+        // One triangle in each cell of a 9 x 9 grid over the viewport, each
+        // of its own colour.
+        Vertex* v = static_cast<Vertex*>(at);
+        for (UINT t = 0; t < TRIANGLES; ++t) {
+            float x = -1.0f + 2.0f * float(t % 9) / 9.0f, y = -1.0f + 2.0f * float(t / 9) / 9.0f;
+            D3DCOLOR colour = 0x00102030u * (t + 1);
+            v[t * 3] = Vertex{x + 0.02f, y + 0.02f, 0.5f, colour};
+            v[t * 3 + 1] = Vertex{x + 0.1f, y + 0.2f, 0.5f, colour ^ 0xFFu};
+            v[t * 3 + 2] = Vertex{x + 0.2f, y + 0.03f, 0.5f, colour ^ 0xFF00u};
+        }
+        EXPECT_HR_EQ(buffer->Unlock(), D3D_OK);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+        EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, CLEAR, 1, 0), D3D_OK);
+        EXPECT_HR_EQ(device->BeginScene(), D3D_OK);
+        UINT first = 0;
+        for (UINT count : GetParam().draws) {
+            EXPECT_HR_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, count), D3D_OK);
+            first += count;
+        }
+        EXPECT_HR_EQ(device->EndScene(), D3D_OK);
+        keptAtPresent = d3d9::keptTriangles(device);
+        EXPECT_HR_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        std::vector<uint32_t> shown = headless::lastFrame().pixels;
+        buffer->Release();
+        device->Release();
+        direct3D->Release();
+        return shown;
+    }
+};
+
+TEST_P(KeptFrameBudget, KeepsUpToItsBudgetAndShowsTheReferenceFrame)
+{
+    size_t keptByTheReference = 0, kept = 0;
+    std::vector<uint32_t> reference = frame(false, keptByTheReference);
+    std::vector<uint32_t> shown = frame(true, kept);
+    EXPECT_EQ(keptByTheReference, 0u);
+    EXPECT_EQ(kept, GetParam().kept);
+    ASSERT_EQ(shown.size(), reference.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        differing += shown[i] != reference[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+const UINT MAX_KEPT = UINT(d3d9::MAX_KEPT_TRIANGLES);
+
+INSTANTIATE_TEST_SUITE_P(AtTheEdge, KeptFrameBudget,
+    ::testing::Values(BudgetCase{"one", {1}, 1}, BudgetCase{"the_budget", {MAX_KEPT}, MAX_KEPT},
+        BudgetCase{"one_past_it", {MAX_KEPT + 1}, 0},
+        BudgetCase{"the_budget_in_two_draws", {MAX_KEPT / 2, MAX_KEPT / 2}, MAX_KEPT},
+        BudgetCase{"the_budget_then_one_more_draw", {MAX_KEPT, 1}, 0},
+        BudgetCase{"far_past_it", {MAX_KEPT + 8}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

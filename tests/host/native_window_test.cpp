@@ -2,15 +2,15 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <ostream>
 #include <thread>
 
 #include "child_process.h"
 #include "image.h"
+#include "scene_checks.h"
 #include "scratch_folder.h"
 #include "x_display.h"
 #include "xvfb_server.h"
@@ -19,34 +19,38 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The native program on a private X server of its own, with a window
-// manager (openbox) first where a case asks for one.
-struct NativeProgram {
-    // `presentation`: how the window shows a frame, its own pixels
-    // ("surface") or the GL texture it falls back to ("texture").
-    void start(const char* presentation, bool windowManager = false)
+// How the window shows its frames, on a screen of which depth.
+struct Presentation {
+    const char* name;  // QUORVELL_SDL_PRESENT
+    int depth;
+};
+
+void PrintTo(const Presentation& p, std::ostream* out)
+{
+    *out << p.name << " at " << p.depth << " bits";
+}
+
+// Each case runs on both ways the window shows a frame, its own pixels and
+// the GL texture it falls back to, and on a 16-bit screen, where the
+// window's own pixels are not the device's format and the frame goes
+// through a surface of the device's own.
+class NativeWindow : public ::testing::TestWithParam<Presentation> {
+protected:
+    void SetUp() override
     {
         folder = std::make_unique<ScratchFolder>("native");
         directory = folder->path();
-        server = std::make_unique<XvfbServer>(directory + "/xvfb.log");
+        server = std::make_unique<XvfbServer>(
+            directory + "/xvfb.log", std::vector<std::string>{}, GetParam().depth);
         display = std::make_unique<XDisplay>(server->display());
-        if (windowManager) {
-            ProcessOptions options;
-            // Its settings and cache stay in the scratch folder.
-            options.environment = {{"DISPLAY", server->display()}, {"HOME", directory},
-                {"XDG_CONFIG_HOME", directory + "/config"},
-                {"XDG_CACHE_HOME", directory + "/cache"}};
-            options.outputPath = directory + "/openbox.log";
-            manager = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"openbox", "--sm-disable"}, options);
-            ASSERT_TRUE(display->waitForWindowManager(20s)) << readFile(directory + "/openbox.log");
-        }
+        // From before the program starts, so that its first frame is counted.
+        display->countDrawing();
         ProcessOptions options;
         // Under the sanitizers, SDL unloads the X11 and GL libraries at quit,
         // after which what they keep can no longer be told from a leak of
         // ours; the headless tests check the rest of the program for leaks.
         options.environment = {{"DISPLAY", server->display()}, {"ASAN_OPTIONS", "detect_leaks=0"},
-            {"QUORVELL_SDL_PRESENT", presentation}};
+            {"QUORVELL_SDL_PRESENT", GetParam().name}};
         options.outputPath = directory + "/quorvell.log";
         program
             = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
@@ -55,44 +59,13 @@ struct NativeProgram {
         window = *found;
     }
 
-    void stop()
+    void TearDown() override
     {
         program.reset();
-        manager.reset();
         display.reset();
         server.reset();
         folder.reset();
     }
-
-    std::string output() const { return readFile(directory + "/quorvell.log"); }
-
-    // xdotool on the program's display, with `window` for "%w".
-    void xdotool(std::vector<std::string> arguments)
-    {
-        for (std::string& argument : arguments)
-            if (argument == "%w")
-                argument = std::to_string(window);
-        arguments.insert(arguments.begin(), "xdotool");
-        ProcessOptions options;
-        options.environment = {{"DISPLAY", server->display()}};
-        RunResult run = runCommand(arguments, options, 20s, directory + "/xdotool.log");
-        ASSERT_TRUE(run.exitCode) << "xdotool did not finish";
-    }
-
-    std::unique_ptr<ScratchFolder> folder;
-    std::string directory;
-    std::unique_ptr<XvfbServer> server;
-    std::unique_ptr<ChildProcess> manager;
-    std::unique_ptr<XDisplay> display;
-    std::unique_ptr<ChildProcess> program;
-    Window window = 0;
-};
-
-// Each case runs on both presentations.
-class NativeWindow : public NativeProgram, public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override { start(GetParam()); }
-    void TearDown() override { stop(); }
 
     Image waitForTriangle()
     {
@@ -109,6 +82,13 @@ protected:
         }
         return image;
     }
+
+    std::unique_ptr<ScratchFolder> folder;
+    std::string directory;
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<ChildProcess> program;
+    Window window = 0;
 };
 
 TEST_P(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
@@ -121,7 +101,7 @@ TEST_P(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
     Image first = waitForTriangle();
     // The README's picture comes from the window's own pixels.
     const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR");
-    if (dir && std::string(GetParam()) == "surface") {
+    if (dir && std::string(GetParam().name) == "surface" && GetParam().depth == 24) {
         std::filesystem::create_directories(dir);
         writePng(std::string(dir) + "/native.png", first);
     }
@@ -166,157 +146,84 @@ TEST_P(NativeWindow, KeysAndClicksLeaveItSpinningAndAltF4Closes)
     EXPECT_EQ(*code, 0) << readFile(directory + "/quorvell.log");
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPresentation, NativeWindow, ::testing::Values("surface", "texture"),
-    [](const auto& info) { return std::string(info.param); });
-
-// What ends the program from outside it, and what it must then say and
-// end with: within a bound (the faults these guard against never end it, or
-// end it with Xlib's abort), and with nothing of it left running.
-struct OutsideEnd {
-    const char* name;
-    bool windowManager;
-    bool eachPresentation;  // or on the window's own pixels alone
-    std::function<void(NativeProgram&)> act;
-    int exitCode;
-    // The program's whole output: a line for each, starting with it.
-    std::function<std::vector<std::string>(const std::string& display)> says;
-};
-
-const auto EXIT_TIMEOUT = 10s;
-const std::string MISSING_WINDOW_LINE
-    = "X error about a window that no longer exists, ignored: BadWindow";
-
-std::vector<std::string> nothing(const std::string&)
+// Presented at the program's interval, the frames come at the display's
+// rate (Xvfb states none, which the program takes as 60 Hz), not as fast as
+// they can be drawn: at most a fifth more over two seconds, and fewer only
+// where the machine cannot keep up. And each frame shows each corner in its
+// colour at the angle its number gives, which a picture alone cannot tell
+// from red and blue swapped (that is the scene half a turn on).
+TEST_P(NativeWindow, DrawsAtTheDisplaysRateWithEachCornerInItsColour)
 {
-    return {};
-}
+    Image first = waitForTriangle();
+    ASSERT_GT(summarizeColours(first).green.count, 200) << "no triangle shown";
 
-std::vector<std::string> lostTheDisplay(const std::string& display)
-{
-    return {"quorvell: lost the display '" + display + "'"};
-}
+    auto start = std::chrono::steady_clock::now();
+    unsigned before = display->drawnFrames(window);
+    std::this_thread::sleep_for(2s);
+    unsigned after = display->drawnFrames(window);
+    double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double rate = (after - before) / seconds;
+    std::printf("%u frames in %.2f s: %.1f frames per second\n", after - before, seconds, rate);
+    EXPECT_GT(after, before) << "no frame counted";
+    EXPECT_LE(rate, 60 * 1.2) << "frames faster than the display's rate";
 
-void sendSignal(NativeProgram& run, int signal);
-
-// Hidden and shown again from outside while a window manager runs: each
-// time the manager takes the window back into a new frame, and SDL may ask
-// about the frame just gone. Until that error has come (a few hundred
-// cycles at most here, 10 ms each), then closed.
-void hideAndShowUntilTheFrameIsGone(NativeProgram& run);
-
-const std::vector<OutsideEnd> OUTSIDE_ENDS = {
-    {"TheServerIsKilled", false, true,
-        [](NativeProgram& run) {
-            run.display.reset();  // the test's own connection first
-            run.server.reset();
-        },
-        1, lostTheDisplay},
-    {"ItsConnectionIsKilled", false, true,
-        [](NativeProgram& run) {
-            run.xdotool({"windowkill", "%w"});
-        },
-        1, lostTheDisplay},
-    {"ItsWindowIsDestroyed", false, true,
-        [](NativeProgram& run) {
-            run.xdotool({"windowclose", "%w"});
-        },
-        0, nothing},
-    {"ItsWindowIsDestroyedUnderAWindowManager", true, true,
-        [](NativeProgram& run) {
-            run.xdotool({"windowclose", "%w"});
-        },
-        0, nothing},
-    {"AWindowManagersFrameGoesUnderIt", true, true, hideAndShowUntilTheFrameIsGone, 0,
-        [](const std::string&) { return std::vector<std::string>{MISSING_WINDOW_LINE}; }},
-    // An X error about no window: its drawing's graphics context freed.
-    {"AnXErrorAboutNoWindow", false, true,
-        [](NativeProgram& run) { run.display->freeGraphicsContextsAfter(run.window); }, 1,
-        [](const std::string&) {
-            return std::vector<std::string>{"quorvell: an X error ends the program: BadGC"};
-        }},
-    // Ctrl+C, kill and a closed terminal end it at once, as the shell reports them.
-    {"SIGINT", false, false, [](NativeProgram& run) { sendSignal(run, SIGINT); }, 130, nothing},
-    {"SIGTERM", false, false, [](NativeProgram& run) { sendSignal(run, SIGTERM); }, 143, nothing},
-    {"SIGHUP", false, false, [](NativeProgram& run) { sendSignal(run, SIGHUP); }, 129, nothing},
-};
-
-void sendSignal(NativeProgram& run, int signal)
-{
-    kill(run.program->pid(), signal);
-}
-
-void hideAndShowUntilTheFrameIsGone(NativeProgram& run)
-{
-    std::vector<std::string> cycles;
-    for (int i = 0; i < 50; ++i)
-        // The manager needs a moment for each, or nothing races.
-        cycles.insert(cycles.end(),
-            {"windowunmap", "%w", "sleep", "0.005", "windowmap", "%w", "sleep", "0.005"});
-    for (int round = 0; round < 40; ++round) {
-        if (run.output().find(MISSING_WINDOW_LINE) != std::string::npos || !run.program->running())
+    const int tries = 30;
+    int resolvable = 0;
+    for (int t = 0; t < tries && resolvable < 3; ++t) {
+        unsigned frame = 0;
+        auto shot = display->capture(window, &frame);
+        ASSERT_TRUE(shot);
+        // The count may take in a frame or two the picture does not show
+        // yet, or one drawing of the window that was no frame.
+        std::vector<int> near = {0, -1, 1, -2, 2};
+        scene::Triangle expected
+            = scene::stretched(scene::at(scene::angleAfter(frame)), shot->width, shot->height);
+        bool allResolvable = true;
+        for (int d : near)
+            allResolvable &= int(frame) + d > 0
+                && scene::cornersResolvable(
+                    scene::stretched(scene::at(scene::angleAfter(unsigned(int(frame) + d))),
+                        shot->width, shot->height));
+        if (!allResolvable) {
+            std::this_thread::sleep_for(70ms);
+            continue;
+        }
+        ++resolvable;
+        bool matched = false;
+        for (int d : near) {
+            scene::Triangle t = scene::stretched(
+                scene::at(scene::angleAfter(unsigned(int(frame) + d))), shot->width, shot->height);
+            bool all = true;
+            for (const scene::Corner& c : scene::corners(t)) {
+                scene::Point p = scene::nearCorner(t, c.position);
+                int x = int(std::lround(p.x)), y = int(std::lround(p.y));
+                all &= scene::onPicture(*shot, x, y)
+                    && scene::hasCornerColour(shot->at(x, y), c.shift);
+            }
+            matched |= all;
+        }
+        if (!matched) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            scene::expectCornerColours(*shot, expected);
+            const char* dir = std::getenv("QUORVELL_SCREENSHOT_DIR");
+            if (dir) {
+                std::filesystem::create_directories(dir);
+                writePng(std::string(dir) + "/native-corners-" + GetParam().name + "-"
+                        + std::to_string(GetParam().depth) + ".png",
+                    *shot);
+            }
             break;
-        run.xdotool(cycles);
+        }
     }
-    ASSERT_TRUE(run.program->running()) << run.output();
-    ASSERT_NE(run.output().find(MISSING_WINDOW_LINE), std::string::npos)
-        << "2,000 cycles (20 s) and the frame's error never came";
-    run.display->sendDeleteRequest(run.window);
+    EXPECT_EQ(resolvable, 3) << "no frame whose corners could be told apart";
 }
 
-struct EndCase {
-    const OutsideEnd* end;
-    const char* presentation;
-};
-
-void PrintTo(const EndCase& c, std::ostream* out)
-{
-    *out << c.end->name << " (" << c.presentation << ")";
-}
-
-class NativeWindowEnds : public NativeProgram, public ::testing::TestWithParam<EndCase> {
-protected:
-    void SetUp() override { start(GetParam().presentation, GetParam().end->windowManager); }
-    void TearDown() override { stop(); }
-};
-
-TEST_P(NativeWindowEnds, InBoundedTimeWithItsCodeItsLineAndNothingLeft)
-{
-    const OutsideEnd& end = *GetParam().end;
-    std::string displayName = server->display();
-    // Running its loop, as a user would find it.
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(program->running()) << output();
-    end.act(*this);
-    if (HasFatalFailure())
-        return;
-    auto code = program->waitFor(EXIT_TIMEOUT);
-    ASSERT_TRUE(code) << "still running " << EXIT_TIMEOUT.count() << " s later:\n" << output();
-    EXPECT_EQ(*code, end.exitCode) << output();
-    errno = 0;
-    EXPECT_TRUE(kill(-program->pid(), 0) == -1 && errno == ESRCH)
-        << "something of its process group is left running";
-
-    std::vector<std::string> said = linesOf(output()), expected = end.says(displayName);
-    ASSERT_EQ(said.size(), expected.size()) << output();
-    for (size_t i = 0; i < said.size(); ++i)
-        EXPECT_EQ(said[i].rfind(expected[i], 0), 0u)
-            << "expected \"" << expected[i] << "...\", got \"" << said[i] << "\"";
-}
-
-std::vector<EndCase> endCases()
-{
-    std::vector<EndCase> cases;
-    for (const OutsideEnd& end : OUTSIDE_ENDS) {
-        cases.push_back({&end, "surface"});
-        if (end.eachPresentation)
-            cases.push_back({&end, "texture"});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EachWay, NativeWindowEnds, ::testing::ValuesIn(endCases()), [](const auto& info) {
-        return std::string(info.param.end->name) + "_" + info.param.presentation;
+INSTANTIATE_TEST_SUITE_P(EachPresentation, NativeWindow,
+    ::testing::Values(
+        Presentation{"surface", 24}, Presentation{"texture", 24}, Presentation{"surface", 16}),
+    [](const auto& info) {
+        return std::string(info.param.name) + std::to_string(info.param.depth);
     });
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
+#include <string>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "nearest_stretch.h"
 
 namespace {
@@ -110,6 +113,39 @@ TEST(NearestStretch, SizesChangingBetweenCallsUseTheirOwnTables)
         std::vector<uint32_t> source = numbered(c.from);
         EXPECT_TRUE(samplesCentres(source, c.from, stretched(stretch, source, c, 0), c.to));
     }
+}
+
+// A plan that cannot have its memory leaves the tables of the last pair:
+// planned again for that pair, which it takes as already there, the stretch
+// still samples it right. Each allocation of the new plan is failed in turn.
+TEST(NearestStretch, APlanThatFailsForMemoryKeepsTheLastTables)
+{
+    const StretchCase last{{800, 600}, {792, 573}}, next{{640, 480}, {1024, 768}};
+    std::vector<uint32_t> source = numbered(last.from);
+    unsigned failed = 0;
+    for (unsigned n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        d3d9::NearestStretch stretch;
+        stretch.plan(last.from.width, last.from.height, last.to.width, last.to.height);
+        allocation::failNth(n);
+        bool threw = false;
+        try {
+            stretch.plan(next.from.width, next.from.height, next.to.width, next.to.height);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        bool nthFailed = allocation::failed();
+        allocation::stop();
+        EXPECT_EQ(threw, nthFailed);
+        if (!nthFailed)
+            break;  // past the plan's last allocation
+        ++failed;
+        EXPECT_EQ(stretch.targetWidth(), last.to.width);
+        EXPECT_EQ(stretch.targetHeight(), last.to.height);
+        EXPECT_TRUE(
+            samplesCentres(source, last.from, stretched(stretch, source, last, 0), last.to));
+    }
+    EXPECT_GE(failed, 1u) << "the plan allocated nothing that could fail";
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ struct Context {
 struct Case {
     const char* name;
     HRESULT standIn;  // what the stand-in answers
+    // Where it refuses, the call that refuses and the reason its trace line
+    // gives: "DrawPrimitive: outside a scene"; NULL where it does not.
+    const char* refusal;
     HRESULT wine;  // what Wine's own d3d9 answers, as measured
     HRESULT dxvk;  // what DXVK's d3d9 answers, as measured
     const char* why;  // for rows where either differs: why the stand-in does not
@@ -167,88 +170,103 @@ const char* const NO_SUCH_VALUE
 const char* const RESET_AS_CREATE
     = "Reset takes exactly what CreateDevice takes; Wine's Reset does "
       "not check this";
+const char* const NO_DEPTH = "depth buffers are not provided: the device draws with no depth test, "
+                             "so a depth buffer would be taken and never used";
+const char* const FULL_SCREEN_RESET
+    = "Reset takes exactly what CreateDevice takes: full screen is not provided, "
+      "and is refused for that reason as CreateDevice refuses it";
 const char* const BUFFER_SIZE = "beyond the stand-in's stated largest vertex buffer, 64 MiB";
 
 // The Wine and DXVK columns as device_misuse_probe.exe measured them on each
 // Direct3D 9 under Wine; the windows test checks them again on both.
 const Case CASES[] = {
     // Ranges and strides.
-    {"stride 0x80000000", INVALID, OK, OK, NO_STRIDE,
-        [](Context& c) { return bindStride(c, 0x80000000u); }},
-    {"stride 1025", INVALID, OK, OK, NO_STRIDE, [](Context& c) { return bindStride(c, 1025); }},
-    {"stride 1024", OK, OK, OK, NULL, [](Context& c) { return bindStride(c, 1024); }},
-    {"draw of 0xAAAAAAAA triangles from vertex 2", INVALID, OK, FAULTED, TOO_MANY,
+    {"stride 0x80000000", INVALID, "SetStreamSource: stride beyond MaxStreamStride", OK, OK,
+        NO_STRIDE, [](Context& c) { return bindStride(c, 0x80000000u); }},
+    {"stride 1025", INVALID, "SetStreamSource: stride beyond MaxStreamStride", OK, OK, NO_STRIDE,
+        [](Context& c) { return bindStride(c, 1025); }},
+    {"stride 1024", OK, NULL, OK, OK, NULL, [](Context& c) { return bindStride(c, 1024); }},
+    {"draw of 0xAAAAAAAA triangles from vertex 2", INVALID,
+        "DrawPrimitive: more than MaxPrimitiveCount primitives", OK, FAULTED, TOO_MANY,
         [](Context& c) { return draw(c, 16, 2, 0xAAAAAAAAu); }},
-    {"draw of 0x555556 triangles", INVALID, OK, OK, TOO_MANY,
-        [](Context& c) { return draw(c, 16, 0, 0x555556); }},
-    {"draw one vertex past the buffer", INVALID, OK, OK, OWN_MEMORY,
-        [](Context& c) { return draw(c, 16, 1, 1); }},
-    {"draw from vertex 0xFFFFFFFF", INVALID, OK, OK, OWN_MEMORY,
-        [](Context& c) { return draw(c, 16, 0xFFFFFFFFu, 1); }},
-    {"draw of no triangles", OK, OK, OK, NULL, [](Context& c) { return draw(c, 16, 0, 0); }},
-    {"draw with a stride shorter than the format", INVALID, OK, OK,
+    {"draw of 0x555556 triangles", INVALID, "DrawPrimitive: more than MaxPrimitiveCount primitives",
+        OK, OK, TOO_MANY, [](Context& c) { return draw(c, 16, 0, 0x555556); }},
+    {"draw one vertex past the buffer", INVALID, "DrawPrimitive: past the end of the vertex buffer",
+        OK, OK, OWN_MEMORY, [](Context& c) { return draw(c, 16, 1, 1); }},
+    {"draw from vertex 0xFFFFFFFF", INVALID, "DrawPrimitive: past the end of the vertex buffer", OK,
+        OK, OWN_MEMORY, [](Context& c) { return draw(c, 16, 0xFFFFFFFFu, 1); }},
+    {"draw of no triangles", OK, NULL, OK, OK, NULL, [](Context& c) { return draw(c, 16, 0, 0); }},
+    {"draw with a stride shorter than the format", INVALID,
+        "DrawPrimitive: stream stride smaller than a vertex", OK, OK,
         "each vertex would be read over the next one's bytes: a stride is at least the size of the "
         "vertex format",
         [](Context& c) { return draw(c, 12, 0, 1); }},
-    {"draw with primitive type 0x80000000", INVALID, OK, OK, NO_SUCH_VALUE,
-        [](Context& c) { return draw(c, 16, 0, 1, 0x80000000u); }},
-    {"lock past the end", INVALID, OK, OK, LOCK_OUTSIDE,
+    {"draw with primitive type 0x80000000", INVALID, "DrawPrimitive: no such primitive type", OK,
+        OK, NO_SUCH_VALUE, [](Context& c) { return draw(c, 16, 0, 1, 0x80000000u); }},
+    {"lock past the end", INVALID, "Lock: past the end", OK, OK, LOCK_OUTSIDE,
         [](Context& c) { return lock(c, 40, 16); }},
-    {"lock from past the end", INVALID, OK, OK, LOCK_OUTSIDE,
+    {"lock from past the end", INVALID, "Lock: offset past the end", OK, OK, LOCK_OUTSIDE,
         [](Context& c) { return lock(c, 49, 0); }},
-    {"lock of 0xFFFFFFFF bytes from 16", INVALID, OK, OK, LOCK_OUTSIDE,
+    {"lock of 0xFFFFFFFF bytes from 16", INVALID, "Lock: past the end", OK, OK, LOCK_OUTSIDE,
         [](Context& c) { return lock(c, 16, 0xFFFFFFFFu); }},
-    {"lock of a buffer already locked", INVALID, OK, OK,
+    {"lock of a buffer already locked", INVALID, "Lock: already locked", OK, OK,
         "one lock at a time, so that an Unlock always ends the lock it follows",
         [](Context& c) { return lock(c, 0, 0, true); }},
 
     // Clears: rectangles anywhere, and what there is to clear.
-    {"clear of {1, 0, INT_MIN, 1}", OK, OK, OK, NULL,
+    {"clear of {1, 0, INT_MIN, 1}", OK, NULL, OK, OK, NULL,
         [](Context& c) { return clear(c, 1, 0, LONG(INT_MIN), 1); }},
-    {"clear of {INT_MIN, INT_MIN, INT_MAX, INT_MAX}", OK, OK, OK, NULL,
+    {"clear of {INT_MIN, INT_MIN, INT_MAX, INT_MAX}", OK, NULL, OK, OK, NULL,
         [](Context& c) { return clear(c, LONG(INT_MIN), LONG(INT_MIN), INT_MAX, INT_MAX); }},
-    {"clear of {INT_MAX, 0, INT_MIN, 600}", OK, OK, OK, NULL,
+    {"clear of {INT_MAX, 0, INT_MIN, 600}", OK, NULL, OK, OK, NULL,
         [](Context& c) { return clear(c, INT_MAX, 0, LONG(INT_MIN), 600); }},
-    {"clear of one rectangle not given", INVALID, OK, OK,
+    {"clear of one rectangle not given", INVALID, "Clear: a rectangle count without rectangles", OK,
+        OK,
         "a count of rectangles with none given is refused rather than taken for the whole target",
         [](Context& c) { return c.device->Clear(1, NULL, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0); }},
-    {"clear of a depth buffer there is none of", INVALID, INVALID, INVALID, NULL,
+    {"clear of a depth buffer there is none of", INVALID, "Clear: no depth buffer", INVALID,
+        INVALID, NULL,
         [](Context& c) { return c.device->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }},
 
     // Back-buffer sizes.
-    {"device of 0xFFFFFFFF x 600", INVALID, NO_VIDEO_MEMORY, NOT_AVAILABLE, SOFTWARE_SIZE,
+    {"device of 0xFFFFFFFF x 600", INVALID, "CreateDevice: back buffer larger than 8192",
+        NO_VIDEO_MEMORY, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 0xFFFFFFFFu;
             return create(c, p);
         }},
-    {"device of 65536 x 65536", INVALID, INVALID, NOT_AVAILABLE, SOFTWARE_SIZE,
+    {"device of 65536 x 65536", INVALID, "CreateDevice: back buffer larger than 8192", INVALID,
+        NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 65536;
             return create(c, p);
         }},
-    {"device of 2000000 x 1", INVALID, OK, NOT_AVAILABLE, SOFTWARE_SIZE,
+    {"device of 2000000 x 1", INVALID, "CreateDevice: back buffer larger than 8192", OK,
+        NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 2000000;
             p.BackBufferHeight = 1;
             return create(c, p);
         }},
-    {"device of 8192 x 8192", OK, OK, OK, NULL,
+    {"device of 8192 x 8192", OK, NULL, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 8192;
             return create(c, p);
         }},
-    {"device of 8193 x 1", INVALID, OK, OK, SOFTWARE_SIZE,
+    {"device of 8193 x 1", INVALID, "CreateDevice: back buffer larger than 8192", OK, OK,
+        SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 8193;
             p.BackBufferHeight = 1;
             return create(c, p);
         }},
-    {"flip chain of four 8192 x 8192 buffers", NO_VIDEO_MEMORY, OK, FAULTED,
+    {"flip chain of four 8192 x 8192 buffers", NO_VIDEO_MEMORY,
+        "CreateDevice: swap chain larger than 512 MiB", OK, FAULTED,
         "1 GiB of system memory for one swap chain; the stand-in states 512 MiB as its most",
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
@@ -257,13 +275,13 @@ const Case CASES[] = {
             p.BackBufferCount = 3;
             return create(c, p);
         }},
-    {"device of A8R8G8B8, windowed", OK, OK, OK, NULL,
+    {"device of A8R8G8B8, windowed", OK, NULL, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFMT_A8R8G8B8;
             return create(c, p);
         }},
-    {"device of R5G6B5, windowed", NOT_AVAILABLE, OK, OK,
+    {"device of R5G6B5, windowed", NOT_AVAILABLE, "CreateDevice: back-buffer format", OK, OK,
         "16-bit back buffers are not provided: the device writes 32-bit pixels only",
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
@@ -271,32 +289,67 @@ const Case CASES[] = {
             return create(c, p);
         }},
 
+    // What the device does not provide: full screen and depth buffers.
+    {"device full screen", NOT_AVAILABLE, "CreateDevice: full screen", NOT_AVAILABLE, NOT_AVAILABLE,
+        NULL,
+        [](Context& c) {
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
+            p.Windowed = FALSE;
+            return create(c, p);
+        }},
+    {"device with a depth buffer", NOT_AVAILABLE, "CreateDevice: depth buffer", OK, OK, NO_DEPTH,
+        [](Context& c) {
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
+            p.EnableAutoDepthStencil = TRUE;
+            p.AutoDepthStencilFormat = D3DFORMAT(75);  // D24S8, which the stand-in does not name
+            return create(c, p);
+        }},
+    {"reset to full screen", NOT_AVAILABLE, "Reset: full screen", INVALID, INVALID,
+        FULL_SCREEN_RESET,
+        [](Context& c) {
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
+            p.Windowed = FALSE;
+            return reset(c, p);
+        }},
+    {"reset with a depth buffer", NOT_AVAILABLE, "Reset: depth buffer", OK, OK, NO_DEPTH,
+        [](Context& c) {
+            D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
+            p.EnableAutoDepthStencil = TRUE;
+            p.AutoDepthStencilFormat = D3DFORMAT(75);
+            return reset(c, p);
+        }},
+
     // Enumerations as any DWORD.
-    {"device of type 0x80000000", NOT_AVAILABLE, OK, OK, NO_SUCH_VALUE,
+    {"device of type 0x80000000", NOT_AVAILABLE, "CreateDevice: no such device type", OK, OK,
+        NO_SUCH_VALUE,
         [](Context& c) { return create(c, windowedParameters(c.window), 0x80000000u); }},
-    {"device of format 0x80000000", NOT_AVAILABLE, OK, INVALID, NO_SUCH_VALUE,
+    {"device of format 0x80000000", NOT_AVAILABLE, "CreateDevice: back-buffer format", OK, INVALID,
+        NO_SUCH_VALUE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFORMAT(0x80000000u);
             return create(c, p);
         }},
-    {"device of swap effect 0x80000000", INVALID, INVALID, INVALID, NULL,
+    {"device of swap effect 0x80000000", INVALID, "CreateDevice: no such swap effect", INVALID,
+        INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0x80000000u);
             return create(c, p);
         }},
-    {"device of multisampling 0x80000000", NOT_AVAILABLE, NOT_AVAILABLE, OK, NO_SUCH_VALUE,
+    {"device of multisampling 0x80000000", NOT_AVAILABLE, "CreateDevice: multisampling",
+        NOT_AVAILABLE, OK, NO_SUCH_VALUE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.MultiSampleType = D3DMULTISAMPLE_TYPE(0x80000000u);
             return create(c, p);
         }},
-    {"vertex buffer in pool 0x80000000", INVALID, OK, OK, NO_SUCH_VALUE,
-        [](Context& c) { return vertexBuffer(c, 48, 0x80000000u); }},
-    {"render state 0x80000000", INVALID, OK, OK, NOT_DRAWN,
+    {"vertex buffer in pool 0x80000000", INVALID, "CreateVertexBuffer: no such pool", OK, OK,
+        NO_SUCH_VALUE, [](Context& c) { return vertexBuffer(c, 48, 0x80000000u); }},
+    {"render state 0x80000000", INVALID,
+        "SetRenderState: a state or value this device does not draw", OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRENDERSTATETYPE(0x80000000u), 0); }},
-    {"transform 0x80000000", INVALID, FAULTED, FAULTED,
+    {"transform 0x80000000", INVALID, "SetTransform: no such transform", FAULTED, FAULTED,
         "Wine's d3d9 writes outside its own state and faults, and DXVK's faults too; the stand-in "
         "holds no such transform",
         [](Context& c) {
@@ -306,13 +359,16 @@ const Case CASES[] = {
         }},
 
     // Vertex-buffer sizes.
-    {"vertex buffer of 0xFFFFFFFF bytes", NO_VIDEO_MEMORY, OK, FAULTED, BUFFER_SIZE,
+    {"vertex buffer of 0xFFFFFFFF bytes", NO_VIDEO_MEMORY, "CreateVertexBuffer: larger than 64 MiB",
+        OK, FAULTED, BUFFER_SIZE,
         [](Context& c) { return vertexBuffer(c, 0xFFFFFFFFu, D3DPOOL_MANAGED); }},
-    {"vertex buffer of 64 MiB and one byte", NO_VIDEO_MEMORY, OK, OK, BUFFER_SIZE,
+    {"vertex buffer of 64 MiB and one byte", NO_VIDEO_MEMORY,
+        "CreateVertexBuffer: larger than 64 MiB", OK, OK, BUFFER_SIZE,
         [](Context& c) { return vertexBuffer(c, (64u << 20) + 1, D3DPOOL_MANAGED); }},
-    {"vertex buffer of 64 MiB", OK, OK, OK, NULL,
+    {"vertex buffer of 64 MiB", OK, NULL, OK, OK, NULL,
         [](Context& c) { return vertexBuffer(c, 64u << 20, D3DPOOL_MANAGED); }},
-    {"vertex buffer of no bytes", INVALID, INVALID_ARGUMENT, INVALID,
+    {"vertex buffer of no bytes", INVALID, "CreateVertexBuffer: length 0", INVALID_ARGUMENT,
+        INVALID,
         "a buffer of no bytes holds nothing to draw: refused with the device's own result, as DXVK "
         "refuses it",
         [](Context& c) {
@@ -320,67 +376,73 @@ const Case CASES[] = {
         }},
 
     // Render states: what is taken is drawn.
-    {"fill mode wireframe", INVALID, OK, OK, NOT_DRAWN,
+    {"fill mode wireframe", INVALID, "SetRenderState: a state or value this device does not draw",
+        OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME); }},
-    {"fill mode point", INVALID, OK, OK, NOT_DRAWN,
+    {"fill mode point", INVALID, "SetRenderState: a state or value this device does not draw", OK,
+        OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT); }},
-    {"depth test on", INVALID, OK, OK, NOT_DRAWN,
-        [](Context& c) { return c.device->SetRenderState(D3DRS_ZENABLE, TRUE); }},
-    {"alpha blending on", INVALID, OK, OK, NOT_DRAWN,
+    {"depth test on", INVALID, "SetRenderState: a state or value this device does not draw", OK, OK,
+        NOT_DRAWN, [](Context& c) { return c.device->SetRenderState(D3DRS_ZENABLE, TRUE); }},
+    {"alpha blending on", INVALID, "SetRenderState: a state or value this device does not draw", OK,
+        OK, NOT_DRAWN,
         [](Context& c) {
             // D3DRS_ALPHABLENDENABLE, which the stand-in does not name.
             return c.device->SetRenderState(D3DRENDERSTATETYPE(27), TRUE);
         }},
-    {"cull mode 0", INVALID, OK, OK, NOT_DRAWN,
-        [](Context& c) { return c.device->SetRenderState(D3DRS_CULLMODE, 0); }},
-    {"fill mode solid", OK, OK, OK, NULL,
+    {"cull mode 0", INVALID, "SetRenderState: a state or value this device does not draw", OK, OK,
+        NOT_DRAWN, [](Context& c) { return c.device->SetRenderState(D3DRS_CULLMODE, 0); }},
+    {"fill mode solid", OK, NULL, OK, OK, NULL,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID); }},
 
     // Reset takes exactly what CreateDevice takes.
-    {"reset to swap effect 0", INVALID, INVALID, INVALID, NULL,
+    {"reset to swap effect 0", INVALID, "Reset: no such swap effect", INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0);
             return reset(c, p);
         }},
-    {"reset to swap effect 4", INVALID, INVALID, INVALID, NULL,
+    {"reset to swap effect 4", INVALID, "Reset: no such swap effect", INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(4);
             return reset(c, p);
         }},
-    {"reset to 4 back buffers", INVALID, INVALID, INVALID, NULL,
+    {"reset to 4 back buffers", INVALID, "Reset: more than 3 back buffers", INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferCount = 4;
             return reset(c, p);
         }},
-    {"reset to 2x multisampling", NOT_AVAILABLE, OK, NO_VIDEO_MEMORY, RESET_AS_CREATE,
+    {"reset to 2x multisampling", NOT_AVAILABLE, "Reset: multisampling", OK, NO_VIDEO_MEMORY,
+        RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.MultiSampleType = D3DMULTISAMPLE_TYPE(2);  // 2 samples: not named by the stand-in
             return reset(c, p);
         }},
-    {"reset to format 99", NOT_AVAILABLE, OK, INVALID, RESET_AS_CREATE,
+    {"reset to format 99", NOT_AVAILABLE, "Reset: back-buffer format", OK, INVALID, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFORMAT(99);
             return reset(c, p);
         }},
-    {"reset to presentation interval 5", INVALID, INVALID, INVALID, NULL,
+    {"reset to presentation interval 5", INVALID, "Reset: presentation interval", INVALID, INVALID,
+        NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.PresentationInterval = 5;
             return reset(c, p);
         }},
-    {"reset to 0xFFFFFFFE x 0xFFFFFFFF", INVALID, OK, NO_VIDEO_MEMORY, RESET_AS_CREATE,
+    {"reset to 0xFFFFFFFE x 0xFFFFFFFF", INVALID, "Reset: back buffer larger than 8192", OK,
+        NO_VIDEO_MEMORY, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 0xFFFFFFFEu;
             p.BackBufferHeight = 0xFFFFFFFFu;
             return reset(c, p);
         }},
-    {"reset to 0 x 0 takes the client area", OK, OK, OK, NULL,
+    {"reset to 0 x 0 takes the client area", OK, NULL, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 0;
@@ -393,7 +455,8 @@ const Case CASES[] = {
                 hr = WRONG_OUTPUT;
             return hr;
         }},
-    {"reset while a D3DPOOL_DEFAULT buffer lives", INVALID, INVALID, INVALID, NULL,
+    {"reset while a D3DPOOL_DEFAULT buffer lives", INVALID,
+        "Reset: a D3DPOOL_DEFAULT buffer is alive", INVALID, INVALID, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c, D3DPOOL_DEFAULT);
             if (!buffer)
@@ -402,7 +465,7 @@ const Case CASES[] = {
             buffer->Release();
             return hr;
         }},
-    {"reset once the D3DPOOL_DEFAULT buffer is gone", OK, OK, OK, NULL,
+    {"reset once the D3DPOOL_DEFAULT buffer is gone", OK, NULL, OK, OK, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c, D3DPOOL_DEFAULT);
             if (!buffer)
@@ -412,7 +475,7 @@ const Case CASES[] = {
         }},
 
     // Calls out of order.
-    {"draw outside a scene", INVALID, OK, OK,
+    {"draw outside a scene", INVALID, "DrawPrimitive: outside a scene", OK, OK,
         "drawing belongs between BeginScene and EndScene, as Direct3D documents it",
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c);
@@ -425,16 +488,17 @@ const Case CASES[] = {
             buffer->Release();
             return hr;
         }},
-    {"end scene without a begin", INVALID, INVALID, INVALID, NULL,
+    {"end scene without a begin", INVALID, "EndScene: not in a scene", INVALID, INVALID, NULL,
         [](Context& c) { return c.device->EndScene(); }},
-    {"begin scene twice", INVALID, INVALID, INVALID, NULL,
+    {"begin scene twice", INVALID, "BeginScene: already in a scene", INVALID, INVALID, NULL,
         [](Context& c) {
             c.device->BeginScene();
             HRESULT hr = c.device->BeginScene();
             c.device->EndScene();
             return hr;
         }},
-    {"draw with nothing bound", INVALID, OK, OK, "there is no buffer to read the vertices from",
+    {"draw with nothing bound", INVALID, "DrawPrimitive: no vertex buffer bound", OK, OK,
+        "there is no buffer to read the vertices from",
         [](Context& c) {
             c.device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
             c.device->BeginScene();
@@ -442,7 +506,7 @@ const Case CASES[] = {
             c.device->EndScene();
             return hr;
         }},
-    {"unlock of a buffer not locked", OK, OK, OK, NULL,
+    {"unlock of a buffer not locked", OK, NULL, OK, OK, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c);
             if (!buffer)

@@ -8,10 +8,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -227,6 +229,103 @@ TEST_P(Script, AnswersAsItSays)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Script, ::testing::ValuesIn(SCRIPT_CASES),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every selection flag test.sh's help lists reaches every ctest stage as it
+// was given, with its value.
+struct SelectionCase {
+    const char* flag;
+    const char* value;  // null for a flag that takes none
+};
+
+std::ostream& operator<<(std::ostream& out, const SelectionCase& row)
+{
+    return out << row.flag;
+}
+
+const SelectionCase SELECTIONS[] = {
+    {"-R", "Picture"},
+    {"--tests-regex", "Picture"},
+    {"-E", "Wine"},
+    {"--exclude-regex", "Wine"},
+    {"-L", "host"},
+    {"--label-regex", "host"},
+    {"-LE", "long"},
+    {"--label-exclude", "long"},
+    {"-U", nullptr},
+    {"--union", nullptr},
+    {"-I", "1,9,2"},
+    {"--tests-information", "1,9,2"},
+    {"-FA", "scratch"},
+    {"--fixture-exclude-any", "scratch"},
+    {"-FS", "scratch"},
+    {"--fixture-exclude-setup", "scratch"},
+    {"-FC", "scratch"},
+    {"--fixture-exclude-cleanup", "scratch"},
+};
+
+class TestSelection : public ::testing::TestWithParam<SelectionCase> { };
+
+TEST_P(TestSelection, ReachesEveryCtestStage)
+{
+    const SelectionCase& row = GetParam();
+    ScriptTree tree;
+    std::vector<std::string> args{row.flag};
+    std::string given = row.flag;
+    if (row.value) {
+        args.push_back(row.value);
+        given += std::string(" ") + row.value;
+    }
+    auto script = tree.start("test.sh", args);
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << "still running after 20 s";
+    EXPECT_EQ(*code, 0) << "stdout:\n" << tree.out() << "stderr:\n" << tree.err();
+    std::vector<std::string> ctest;
+    for (const std::string& line : linesOf(tree.calls()))
+        if (line.rfind("ctest ", 0) == 0)
+            ctest.push_back(line);
+    ASSERT_EQ(ctest.size(), 3u) << tree.calls();
+    const std::string tail = " --no-tests=ignore " + given;
+    std::smatch asan, arm64;
+    ASSERT_TRUE(std::regex_match(ctest[0], asan, std::regex("ctest --preset asan -j [0-9]+( .*)")))
+        << ctest[0];
+    EXPECT_EQ(asan[1].str(), tail);
+    EXPECT_EQ(ctest[1], "ctest --preset host" + tail);
+    ASSERT_TRUE(
+        std::regex_match(ctest[2], arm64, std::regex("ctest --preset arm64 -j [0-9]+( .*)")))
+        << ctest[2];
+    EXPECT_EQ(arm64[1].str(), tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFlag, TestSelection, ::testing::ValuesIn(SELECTIONS), [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.flag; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// The table above has a row for every flag the help lists as a selection.
+TEST(TestSelectionTable, HasARowForEveryFlagTheHelpLists)
+{
+    ScriptTree tree;
+    auto script = tree.start("test.sh", {"--help"});
+    ASSERT_TRUE(script->waitFor(RUN_TIMEOUT));
+    std::string help = tree.out();
+    size_t from = help.find("A ctest selection"), to = help.find("for example:");
+    ASSERT_NE(from, std::string::npos) << help;
+    ASSERT_NE(to, std::string::npos) << help;
+    std::set<std::string> listed, rows;
+    std::string section = help.substr(from, to - from);
+    std::regex flag("(^|[ ,])(--?[A-Za-z][A-Za-z-]*)");
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), flag);
+         it != std::sregex_iterator(); ++it)
+        listed.insert((*it)[2]);
+    for (const SelectionCase& row : SELECTIONS)
+        rows.insert(row.flag);
+    for (const std::string& f : listed)
+        EXPECT_TRUE(rows.count(f)) << "no row for " << f << ", which the help lists";
+    EXPECT_GE(listed.size(), 15u) << section;
+}
 
 // A display that is set but does not answer is found before anything is
 // built, in each mode; one that answers lets the build start.

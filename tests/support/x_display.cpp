@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
@@ -134,25 +135,86 @@ std::optional<WindowGeometry> XDisplay::geometry(Window window)
     return g;
 }
 
-std::optional<Image> XDisplay::capture(Window window)
+namespace {
+
+// A channel of a pixel, under `mask`, widened to eight bits by repeating
+// its high bits (five bits of 31 become 255).
+uint32_t channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0, bits = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    while ((mask >> (shift + bits)) & 1)
+        ++bits;
+    uint32_t value = uint32_t((pixel & mask) >> shift);
+    if (bits >= 8)
+        return value >> (bits - 8);
+    uint32_t wide = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits)
+        wide = (wide << bits) | value;
+    return wide >> (filled - 8);
+}
+
+}  // namespace
+
+std::optional<Image> XDisplay::capture(Window window, unsigned* framesBefore)
 {
     auto g = geometry(window);
     if (!g)
         return std::nullopt;
+    unsigned long serial = NextRequest(display_);
     // Read from the root so that whatever is really on screen is captured.
     XImage* shot = XGetImage(display_, DefaultRootWindow(display_), g->x, g->y, unsigned(g->width),
         unsigned(g->height), AllPlanes, ZPixmap);
     if (!shot)
         return std::nullopt;
+    if (framesBefore)
+        *framesBefore = framesIn(*g, serial);
+    Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
     Image image;
     image.width = g->width;
     image.height = g->height;
     image.pixels.resize(size_t(g->width) * g->height);
     for (int y = 0; y < g->height; ++y)
-        for (int x = 0; x < g->width; ++x)
-            image.pixels[size_t(y) * g->width + x] = uint32_t(XGetPixel(shot, x, y)) & 0xFFFFFF;
+        for (int x = 0; x < g->width; ++x) {
+            unsigned long pixel = XGetPixel(shot, x, y);
+            image.pixels[size_t(y) * g->width + x] = channel(pixel, visual->red_mask) << 16
+                | channel(pixel, visual->green_mask) << 8 | channel(pixel, visual->blue_mask);
+        }
     XDestroyImage(shot);
     return image;
+}
+
+void XDisplay::countDrawing()
+{
+    int error = 0;
+    if (!XDamageQueryExtension(display_, &damageEvent_, &error))
+        throw std::runtime_error("the X server has no DAMAGE extension");
+    XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportRawRectangles);
+    XSync(display_, False);
+}
+
+unsigned XDisplay::framesIn(const WindowGeometry& g, unsigned long serial)
+{
+    XEvent event;
+    while (damageEvent_ >= 0 && XCheckTypedEvent(display_, damageEvent_ + XDamageNotify, &event)) {
+        const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        drawn_.push_back({d.serial, d.area.x, d.area.y, d.area.width, d.area.height});
+    }
+    unsigned frames = 0;
+    for (const Drawn& d : drawn_)
+        frames += d.serial < serial && d.x == g.x && d.y == g.y && d.width == g.width
+            && d.height == g.height;
+    return frames;
+}
+
+unsigned XDisplay::drawnFrames(Window window)
+{
+    auto g = geometry(window);
+    return g ? framesIn(*g, NextRequest(display_)) : 0;
 }
 
 void XDisplay::sendDeleteRequest(Window window)

@@ -34,7 +34,18 @@ public:
     // The names of every mapped window, to say what was there instead.
     std::vector<std::string> mappedWindowNames();
     std::optional<WindowGeometry> geometry(Window window);
-    std::optional<Image> capture(Window window);
+    // What is on screen where `window` is, as 0x00RRGGBB whatever the
+    // screen's depth. With `framesBefore`, also how many frames had been
+    // drawn into the window (drawnFrames) when the picture was taken.
+    std::optional<Image> capture(Window window, unsigned* framesBefore = nullptr);
+
+    // Counts what is drawn on the screen from now on (the DAMAGE extension,
+    // on the root window, which sees the drawing of every window below it).
+    void countDrawing();
+    // How many drawing requests since countDrawing have covered exactly the
+    // area `window` has now: each frame a program shows is one, from the
+    // first.
+    unsigned drawnFrames(Window window);
 
     // What a window manager sends when the user clicks the close box.
     void sendDeleteRequest(Window window);
@@ -55,5 +66,14 @@ private:
     // Walks the tree below `parent`; `visit` gets each mapped named window
     // and returns true to stop.
     template <typename Visit> bool visitMapped(Window parent, Visit visit);
+    // Frames drawn into `g` by the server before it took request `serial`.
+    unsigned framesIn(const WindowGeometry& g, unsigned long serial);
+
+    struct Drawn {
+        unsigned long serial;  // the last request of ours the server had taken
+        int x, y, width, height;
+    };
     Display* display_;
+    int damageEvent_ = -1;  // the DAMAGE extension's first event code
+    std::vector<Drawn> drawn_;
 };

@@ -7,7 +7,8 @@
 #include <random>
 #include <stdexcept>
 
-XvfbServer::XvfbServer(const std::string& logPath, const std::vector<std::string>& extraArguments)
+XvfbServer::XvfbServer(
+    const std::string& logPath, const std::vector<std::string>& extraArguments, int depth)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -17,7 +18,7 @@ XvfbServer::XvfbServer(const std::string& logPath, const std::vector<std::string
     options.keepFds = {pipeFds[1]};
     // -displayfd: the server picks a free display and writes its number.
     std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-        "1024x768x24", "-nolisten", "tcp"};
+        "1024x768x" + std::to_string(depth), "-nolisten", "tcp"};
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     process_ = std::make_unique<ChildProcess>(argv, options);
     close(pipeFds[1]);

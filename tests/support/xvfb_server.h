@@ -10,9 +10,11 @@
 class XvfbServer {
 public:
     // `logPath` receives the server's output; `extraArguments` follow the
-    // usual ones ({"-extension", "GLX"}: a server without OpenGL).
-    explicit XvfbServer(
-        const std::string& logPath, const std::vector<std::string>& extraArguments = {});
+    // usual ones ({"-extension", "GLX"}: a server without OpenGL). The
+    // screen is 1024 x 768 at `depth` bits a pixel (16: five, six and five
+    // bits of red, green and blue).
+    explicit XvfbServer(const std::string& logPath,
+        const std::vector<std::string>& extraArguments = {}, int depth = 24);
 
     const std::string& display() const { return display_; }
 

@@ -68,6 +68,31 @@ TEST_F(ProgramImage, ImportsOnlySystemDlls)
     EXPECT_EQ(imported, expected);
 }
 
+// Every executable the Windows build makes links the compiler's runtime
+// support statically (-static, -static-libgcc, -static-libstdc++): none
+// imports a MinGW DLL that a Windows machine, or a Wine prefix, lacks.
+// quorvell.exe is among them, though its plain Win32 code needs nothing of
+// libstdc++ today; the programs the tests run under Wine do.
+TEST(WindowsExecutables, ImportNoRuntimeDll)
+{
+    const std::set<std::string> system{
+        "kernel32.dll", "user32.dll", "msvcrt.dll", "d3d9.dll", "d3dx9_41.dll"};
+    std::string all = WINDOWS_EXECUTABLES;
+    size_t checked = 0;
+    for (size_t from = 0; from <= all.size();) {
+        size_t to = std::min(all.find('|', from), all.size());
+        std::string path = all.substr(from, to - from);
+        from = to + 1;
+        SCOPED_TRACE(path);
+        std::vector<uint8_t> bytes = readBytes(path);
+        ASSERT_FALSE(bytes.empty()) << "cannot read it";
+        for (const std::string& dll : readPeImage(bytes).importedDlls)
+            EXPECT_TRUE(system.count(lower(dll))) << "imports " << dll;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5u);
+}
+
 TEST_F(ProgramImage, CarriesOneManifestAskingOnlyToRunAsInvoker)
 {
     ASSERT_EQ(image->manifests.size(), 1u);

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <new>
 #include <string>
-#include <thread>
 
+#include "frame_pacer.h"
 #include "video_driver.h"
 #include "window_backend.h"
 #include "window_events.h"
@@ -59,28 +58,12 @@ private:
     std::map<Uint32, HWND> owners_;
 };
 
-// Waits for each frame's turn at the display's refresh rate, sleeping
-// rather than spinning; a frame that comes late starts the count again.
-class FramePacer {
-public:
-    void wait(SDL_Window* window)
-    {
-        using clock = std::chrono::steady_clock;
-        SDL_DisplayMode mode;
-        int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0
-            ? mode.refresh_rate
-            : 60;
-        const clock::duration period
-            = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / hz));
-        clock::time_point now = clock::now();
-        if (next_ > now)
-            std::this_thread::sleep_until(next_);
-        next_ = std::max(next_ + period, now);
-    }
-
-private:
-    std::chrono::steady_clock::time_point next_{};
-};
+// The refresh rate of the display the window is on; 0 where it states none.
+int refreshRate(SDL_Window* window)
+{
+    SDL_DisplayMode mode;
+    return SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
+}
 
 // What every window of this backend shares: its SDL window, known by its
 // id to the events that name it, shown as the window system asks.
@@ -132,8 +115,8 @@ public:
     {
         // SDL's own failures leave the window as it was. A minimised window
         // is paced too, so that it does not spin through frames nobody sees.
-        if (frame.waitForVerticalSync)
-            pacer_.wait(window_);
+        pacer_.beforePresent(
+            frame.waitForVerticalSync, clientWidth, clientHeight, refreshRate(window_));
         if (clientWidth <= 0 || clientHeight <= 0)
             return true;
         // Asked again each time: a resize replaces it.
@@ -172,7 +155,7 @@ public:
 
 private:
     SDL_Surface* staging_ = nullptr;
-    FramePacer pacer_;
+    sdl::FramePacer pacer_;
 };
 
 // The frame uploaded at the back buffer's size into a streaming texture and
@@ -198,11 +181,10 @@ public:
     {
         // SDL's own failures leave the window as it was; nothing here
         // allocates. The renderer's vertical sync paces only what it shows.
-        if (clientWidth <= 0 || clientHeight <= 0) {
-            if (frame.waitForVerticalSync)
-                pacer_.wait(window_);
+        pacer_.beforePresent(
+            frame.waitForVerticalSync, clientWidth, clientHeight, refreshRate(window_));
+        if (clientWidth <= 0 || clientHeight <= 0)
             return true;
-        }
         if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
             if (texture_)
                 SDL_DestroyTexture(texture_);
@@ -237,7 +219,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool verticalSync_ = true;  // as the renderer is created
-    FramePacer pacer_;
+    sdl::FramePacer pacer_{sdl::steadyClock(), true};
 };
 
 bool textureAsked()
