@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz ...
+#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz|web|browser ...
 set -euo pipefail
 
 packages=()
@@ -17,6 +17,10 @@ for group in "$@"; do
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
+    # The page: emscripten (with its system libraries prebuilt) and the
+    # python3 that serves it; the browser its tests run it in.
+    web) packages+=(emscripten python3) ;;
+    browser) packages+=(chromium chromium-driver python3-selenium) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

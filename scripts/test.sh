@@ -9,10 +9,11 @@ usage() {
 usage: scripts/test.sh [ctest selection...]
 Builds everything and runs every test, in four stages:
   [1/4] build  the Windows build and its download (quorvell-<version>-win32.zip),
-               the host tree and the sanitizer tree
+               the host tree, the sanitizer tree and the page (build/web)
   [2/4] asan   the host tests under AddressSanitizer and UndefinedBehaviorSanitizer
   [3/4] host   every label: host, windows (the Windows build under Wine, on Wine's
-               own Direct3D 9 and on DXVK's), crosscheck and scripts
+               own Direct3D 9 and on DXVK's), crosscheck, scripts and web (the
+               page in headless chromium)
   [4/4] fuzz   each fuzz target for 60 s from its seed corpus (scripts/fuzz.sh)
 then one summary. From a fresh clone it took 8 minutes on 15 cores with the
 packages already installed (builds 1.5, tests 4.5, fuzzing 2.3), and a
@@ -23,7 +24,7 @@ A ctest selection narrows stages 2 and 3 and skips the fuzz stage:
   -R, --tests-regex <regex>      tests whose names match
   -E, --exclude-regex <regex>    leave out tests whose names match
   -L, --label-regex <regex>      tests with a label that matches (host, windows,
-                                 crosscheck, scripts, long)
+                                 crosscheck, scripts, web, long)
   -LE, --label-exclude <regex>   leave out tests with a label that matches
   -U, --union                    tests that -I or -R selects, not only both
   -I, --tests-information <range> tests by number: start,end,stride,list
@@ -135,12 +136,14 @@ duration() {
 build_commands='
 set -euo pipefail
 . scripts/build-lock.sh
-scripts/install-deps.sh build windows native tests
+scripts/install-deps.sh build windows native tests web browser
 locked_build windows
 # The download, which the windows tests unpack and check.
 with_lock windows cpack --preset windows
 locked_build host
 locked_build asan
+# The page, which the web tests open in chromium.
+locked_build web
 '
 
 run_stage 1 build "the Windows build and its download, the host and asan trees" \

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#endif
 
 namespace d3d9 {
 namespace {
@@ -110,6 +112,9 @@ void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, in
 
 namespace {
 
+// Only an x86 CPU can have AVX2; elsewhere (WebAssembly, where the SSE2
+// intrinsics map onto its SIMD) the SSE2 shading is the one there is.
+#if defined(__x86_64__) || defined(__i386__)
 #define QUORVELL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
 // packPixels on each half.
@@ -153,13 +158,18 @@ __attribute__((target("avx2"))) void shadeSpanAvx2(
 
 #undef QUORVELL_AVX2
 #undef QUORVELL_INLINE
+#endif
 
 using SpanShader = void (*)(uint32_t*, int, const SpanPlanes&, int, int);
 
 SpanShader chooseShader()
 {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? shadeSpanAvx2 : shadeSpanSse2;
+#else
+    return shadeSpanSse2;
+#endif
 }
 
 const SpanShader SHADER = chooseShader();

@@ -1,0 +1,309 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's chromium, headless, driven through
+chromium-driver. Each case is one row of CASES; CTest runs one row per entry.
+
+  page_test.py --page <quorvell.html> --hashes <headless_frame_hashes> --out <dir> <case>
+
+The pictures are compared with the native program's on the headless backend,
+computed by headless_frame_hashes in the same run. The page is served on
+127.0.0.1 at a free port, except in the row that opens it from disk.
+"""
+import argparse
+import functools
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+CLIENT = (792, 573)  # an 800 x 600 window less the frame and caption
+WAIT = 20  # seconds, at most, for anything a row waits for
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failed(what)
+
+
+def wait_until(probe, what, timeout=WAIT):
+    """probe's first true result, within timeout seconds, or a failure
+    saying what was awaited and what was last seen."""
+    deadline = time.monotonic() + timeout
+    seen = None
+    while True:
+        seen = probe()
+        if seen:
+            return seen
+        if time.monotonic() > deadline:
+            raise Failed(f"waited {timeout} s for {what}")
+        time.sleep(0.05)
+
+
+class Server:
+    """The page's folder over HTTP, on 127.0.0.1 only, at a port the system picks."""
+
+    def __init__(self, folder):
+        handler = functools.partial(Quiet, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def url(self, name):
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}/{name}"
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=1280,900", f"--user-data-dir={profile}"):
+        options.add_argument(argument)
+    # Chromium's sandbox cannot start as root.
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+class Page:
+    def __init__(self, driver, args):
+        self.driver = driver
+        self.args = args
+
+    def state(self, key):
+        return self.driver.execute_script(f"return globalThis.quorvellPage && quorvellPage.{key}")
+
+    def frames(self):
+        return self.state("frames") or 0
+
+    def next_picture(self):
+        """The next frame put into the canvas: its number, size and hash."""
+        return self.driver.execute_async_script(
+            "quorvellPage.hashNextFrame().then(arguments[arguments.length - 1]);")
+
+    def canvas(self):
+        return self.driver.find_element(By.CSS_SELECTOR, "canvas.quorvell-client")
+
+    def console_errors(self):
+        return [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+    def native(self, frames, client=None):
+        """{frame: (width, height, hash)} of the native headless program."""
+        command = [self.args.hashes] + (["--client", f"{client[0]}x{client[1]}"] if client else [])
+        out = subprocess.run(command + [str(n) for n in frames], check=True, capture_output=True,
+                             text=True, timeout=60).stdout
+        pictures = {}
+        for line in out.splitlines():
+            frame, size, digest = line.split()
+            width, height = size.split("x")
+            pictures[int(frame)] = (int(width), int(height), digest)
+        check(sorted(pictures) == sorted(frames), f"the native program gave frames {sorted(pictures)}")
+        return pictures
+
+
+def same_picture(page_picture, native_picture, frame):
+    got = (page_picture["width"], page_picture["height"], page_picture["hash"])
+    check(got == native_picture,
+          f"frame {frame}: expected {native_picture[0]}x{native_picture[1]} hash {native_picture[2]}"
+          f" as the native headless frame, got {got[0]}x{got[1]} hash {got[2]}")
+
+
+def shows_the_window(page):
+    check(page.driver.title == "D3D9 Quorvell", f"the page's title is {page.driver.title!r}")
+    caption = page.driver.find_element(By.CSS_SELECTOR, ".quorvell-frame .quorvell-title").text
+    check(caption == "D3D9 Quorvell", f"the caption is {caption!r}")
+    canvas = page.canvas()
+    wait_until(page.frames, "a first frame")
+    size = (int(canvas.get_attribute("width")), int(canvas.get_attribute("height")))
+    check(size == CLIENT, f"the canvas is {size[0]} x {size[1]}, not 792 x 573")
+    shown = (canvas.size["width"], canvas.size["height"])
+    check(shown == CLIENT, f"the canvas is shown at {shown[0]} x {shown[1]}")
+    # The client area where the window's would be: at (0, 0), less the
+    # frame and caption.
+    place = (canvas.location["x"], canvas.location["y"])
+    check(place == (4, 23), f"the client area is at {place}, not (4, 23)")
+
+
+# Through the first quarter turn, edge-on (0.05 * 31.4 = pi / 2), the back
+# face (pi) and edge-on again, and past the angle's wrap at 2 pi.
+PICTURE_FRAMES = [1, 20, 31, 32, 63, 94, 126]
+
+
+def draws_the_native_frames(page):
+    native = page.native(PICTURE_FRAMES)
+    wait_until(lambda: page.frames() > PICTURE_FRAMES[-1], f"frame {PICTURE_FRAMES[-1]}")
+    hashes = page.state("hashes")
+    for frame in PICTURE_FRAMES:
+        same_picture(hashes[str(frame)], native[frame], frame)
+
+
+def spins_paced(page):
+    wait_until(lambda: page.frames() > 5, "the first frames")
+    first = page.next_picture()
+    time.sleep(1)
+    second = page.next_picture()
+    check(first["hash"] != second["hash"],
+          f"frames {first['frame']} and {second['frame']}, a second apart, are the same picture")
+    # At the display's rate (60 a second in headless chromium), not as fast
+    # as frames can be drawn, which is hundreds a second here.
+    start, began = page.frames(), time.monotonic()
+    time.sleep(2)
+    rate = (page.frames() - start) / (time.monotonic() - began)
+    check(10 <= rate <= 130, f"{rate:.0f} frames a second, not the display's rate")
+
+
+def follows_a_resize(page):
+    wait_until(lambda: page.frames() > 5, "the first frames")
+    handle = page.driver.find_element(By.CSS_SELECTOR, ".quorvell-handle")
+    ActionChains(page.driver).move_to_element(handle).click_and_hold() \
+        .move_by_offset(-100, -80).move_by_offset(-92, -93).release().perform()
+    target = (600, 400)
+    wait_until(lambda: page.state("clientWidth") == target[0] and page.state("clientHeight") == target[1],
+               "a frame at 600 x 400")
+    picture = page.next_picture()
+    canvas = page.canvas()
+    shown = (canvas.size["width"], canvas.size["height"])
+    check(shown == target, f"the canvas is shown at {shown[0]} x {shown[1]} after the drag")
+    frame = page.driver.find_element(By.CSS_SELECTOR, ".quorvell-frame")
+    outer = (frame.size["width"], frame.size["height"])
+    check(outer == (608, 427), f"the window's frame is {outer[0]} x {outer[1]}, not 608 x 427")
+    same_picture(picture, page.native([picture["frame"]], target)[picture["frame"]], picture["frame"])
+
+
+def stops_while_hidden(page):
+    wait_until(lambda: page.frames() > 5, "the first frames")
+    page.driver.minimize_window()
+    wait_until(lambda: page.driver.execute_script("return document.hidden"), "the page hidden")
+    time.sleep(0.2)
+    hidden = page.frames()
+    time.sleep(1)
+    check(page.frames() == hidden, f"{page.frames() - hidden} frames while the page was hidden")
+    page.driver.maximize_window()
+    wait_until(lambda: page.frames() > hidden + 5, "frames once the page was shown again")
+    first = page.next_picture()
+    second = page.next_picture()
+    check(first["hash"] != second["hash"], "the triangle does not spin once shown again")
+
+
+def closes_with_exit_code_0(page):
+    wait_until(lambda: page.frames() > 5, "the first frames")
+    page.driver.find_element(By.CSS_SELECTOR, ".quorvell-frame .quorvell-close").click()
+    wait_until(lambda: page.state("ended"), "the program to end")
+    check(page.state("exitCode") == 0, f"exit code {page.state('exitCode')}")
+    status = page.driver.find_element(By.ID, "quorvell-status")
+    check(status.is_displayed() and "exit code 0" in status.text, f"the page says {status.text!r}")
+    check(not page.driver.find_elements(By.CSS_SELECTOR, ".quorvell-frame"), "the window is still there")
+    ended = page.frames()
+    time.sleep(0.5)
+    check(page.frames() == ended, "frames go on after the program ended")
+    errors = page.console_errors()
+    check(not errors, f"the console has errors: {errors}")
+
+
+def setup_failure_dialog(page):
+    # The page is reloaded by the row with a canvas that gives no 2D context.
+    dialog = wait_until(lambda: page.driver.find_elements(By.CSS_SELECTOR, ".quorvell-dialog"),
+                        "the dialog")[0]
+    caption = dialog.find_element(By.CSS_SELECTOR, ".quorvell-caption").text
+    check(caption == "D3D9 Quorvell", f"the dialog's caption is {caption!r}")
+    text = dialog.find_element(By.CSS_SELECTOR, ".quorvell-message").text
+    check(text.startswith("Quorvell cannot start:"), f"the dialog says {text!r}")
+    # The dialog holds the program until it is answered.
+    time.sleep(0.5)
+    check(page.state("ended") is False, "the program ended before the dialog was answered")
+    dialog.find_element(By.CSS_SELECTOR, ".quorvell-ok").click()
+    wait_until(lambda: page.state("ended"), "the program to end")
+    check(page.state("exitCode") == 1, f"exit code {page.state('exitCode')}, not 1")
+    check(page.frames() == 0, f"{page.frames()} frames presented")
+    status = page.driver.find_element(By.ID, "quorvell-status").text
+    check("exit code 1" in status, f"the page says {status!r}")
+
+
+def draws_from_disk(page):
+    native = page.native([30])
+    wait_until(lambda: page.frames() > 30, "frame 30")
+    same_picture(page.state("hashes")["30"], native[30], 30)
+
+
+NO_2D_CONTEXT = "HTMLCanvasElement.prototype.getContext = function() { return null; };"
+
+# name: (what it checks, query, the page from disk, script run before the page's own)
+CASES = {
+    "window": (shows_the_window, "", False, None),
+    "picture": (draws_the_native_frames, "?hash=" + ",".join(map(str, PICTURE_FRAMES)), False, None),
+    "spins_paced": (spins_paced, "", False, None),
+    "resize": (follows_a_resize, "", False, None),
+    "hidden_shown": (stops_while_hidden, "", False, None),
+    "close": (closes_with_exit_code_0, "", False, None),
+    "setup_failure": (setup_failure_dialog, "", False, NO_2D_CONTEXT),
+    "file_url": (draws_from_disk, "?hash=30", True, None),
+}
+
+
+def run(args):
+    row, query, from_disk, before = CASES[args.case]
+    check(os.path.isfile(args.page), f"there is no page at {args.page}: build the web preset first"
+          " (cmake --workflow --preset web-download)")
+    folder, name = os.path.split(os.path.abspath(args.page))
+    os.makedirs(args.out, exist_ok=True)
+    with tempfile.TemporaryDirectory(dir=args.out) as profile, Server(folder) as server:
+        driver = browser(profile)
+        try:
+            driver.set_script_timeout(WAIT)
+            if before:
+                driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before})
+            url = ("file://" + os.path.join(folder, name) if from_disk else server.url(name)) + query
+            driver.get(url)
+            try:
+                row(Page(driver, args))
+            except Exception:
+                shot = os.path.join(args.out, f"{args.case}.png")
+                driver.save_screenshot(shot)
+                print(f"the page as it was: {shot}", file=sys.stderr)
+                raise
+        finally:
+            driver.quit()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--hashes", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    try:
+        run(args)
+    except Failed as failure:
+        print(f"{args.case}: FAILED: {failure}", file=sys.stderr)
+        return 1
+    print(f"{args.case}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
