@@ -194,19 +194,34 @@ def follows_a_resize(page):
     same_picture(picture, page.native([picture["frame"]], target)[picture["frame"]], picture["frame"])
 
 
-def stops_while_hidden(page):
+# WM_SIZE posted with SIZE_MINIMIZED, then with SIZE_RESTORED and the client
+# area's size (573 << 16 | 792), as the call trace writes them.
+MINIMIZED = "PostMessageA(hwnd#1, 0x5, 1, 0)"
+RESTORED = "PostMessageA(hwnd#1, 0x5, 0, 37552920)"
+
+
+def stops_while_hidden(page, traced):
     wait_until(lambda: page.frames() > 5, "the first frames")
     page.driver.minimize_window()
     wait_until(lambda: page.driver.execute_script("return document.hidden"), "the page hidden")
+    # Frames presented into a minimised window show nothing, but count.
+    presents = lambda: page.frames() + page.state("skipped")
     time.sleep(0.2)
-    hidden = page.frames()
+    hidden, hidden_presents = page.frames(), presents()
     time.sleep(1)
-    check(page.frames() == hidden, f"{page.frames() - hidden} frames while the page was hidden")
+    check(presents() == hidden_presents,
+          f"{presents() - hidden_presents} frames presented while the page was hidden")
     page.driver.maximize_window()
     wait_until(lambda: page.frames() > hidden + 5, "frames once the page was shown again")
     first = page.next_picture()
     second = page.next_picture()
     check(first["hash"] != second["hash"], "the triangle does not spin once shown again")
+    if traced:
+        lines = [e["message"] for e in page.driver.get_log("browser")]
+        minimized = [i for i, line in enumerate(lines) if MINIMIZED in line]
+        restored = [i for i, line in enumerate(lines) if RESTORED in line]
+        check(minimized and restored and minimized[0] < restored[-1],
+              f"the trace has no {MINIMIZED} followed by {RESTORED}")
 
 
 def closes_with_exit_code_0(page):
@@ -257,7 +272,9 @@ CASES = {
     "picture": (draws_the_native_frames, "?hash=" + ",".join(map(str, PICTURE_FRAMES)), False, None),
     "spins_paced": (spins_paced, "", False, None),
     "resize": (follows_a_resize, "", False, None),
-    "hidden_shown": (stops_while_hidden, "", False, None),
+    "hidden_shown": (lambda page: stops_while_hidden(page, True), "?trace", False, None),
+    # Shown frames as fast as they come: hidden, none at all still.
+    "hidden_unpaced": (lambda page: stops_while_hidden(page, False), "?unpaced", False, None),
     "close": (closes_with_exit_code_0, "", False, None),
     "setup_failure": (setup_failure_dialog, "", False, NO_2D_CONTEXT),
     "file_url": (draws_from_disk, "?hash=30", True, None),
