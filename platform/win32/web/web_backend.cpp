@@ -61,9 +61,9 @@ public:
         }
         // A hidden page or window waits for the display too, which shows
         // nothing until the page is shown again: no frames nobody sees.
-        bool paced = frame.waitForVerticalSync || !shown || quorvell_page_hidden();
-        page::takeTurn(
-            paced && !quorvell_page_unpaced() ? page::Turn::untilDisplay : page::Turn::atOnce);
+        bool paced = (frame.waitForVerticalSync && !quorvell_page_unpaced()) || !shown
+            || quorvell_page_hidden();
+        page::takeTurn(paced ? page::Turn::untilDisplay : page::Turn::atOnce);
         return true;
     }
 
