@@ -11,4 +11,4 @@ include("${QUORVELL_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake")
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 # The SSE2 intrinsics of the device map onto WebAssembly's SIMD.
-set(CMAKE_CXX_FLAGS_INIT "-msimd128 -msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msimd128 -msse2 -mbulk-memory")

@@ -239,6 +239,20 @@ def closes_with_exit_code_0(page):
     check(not errors, f"the console has errors: {errors}")
 
 
+def traces_to_the_console(page):
+    wait_until(lambda: page.frames() > 30, "frame 30")
+    page.driver.find_element(By.CSS_SELECTOR, ".quorvell-frame .quorvell-close").click()
+    wait_until(lambda: page.state("ended"), "the program to end")
+    lines = [e["message"] for e in page.driver.get_log("browser")]
+    check(any("CreateWindowExA(" in line and "D3D9 Quorvell" in line for line in lines),
+          "the console has no CreateWindowExA of the window")
+    check(any("DestroyWindow(hwnd#1)" in line for line in lines), "the console has no DestroyWindow")
+    # One Present a frame: a turn taken in a function the build left
+    # uninstrumented would run the rest of that function twice.
+    presents = sum(".Present(" in line for line in lines)
+    check(presents == page.frames(), f"{presents} Present calls traced for {page.frames()} frames")
+
+
 def setup_failure_dialog(page):
     # The page is reloaded by the row with a canvas that gives no 2D context.
     dialog = wait_until(lambda: page.driver.find_elements(By.CSS_SELECTOR, ".quorvell-dialog"),
@@ -276,6 +290,7 @@ CASES = {
     # Shown frames as fast as they come: hidden, none at all still.
     "hidden_unpaced": (lambda page: stops_while_hidden(page, False), "?unpaced", False, None),
     "close": (closes_with_exit_code_0, "", False, None),
+    "trace": (traces_to_the_console, "?trace", False, None),
     "setup_failure": (setup_failure_dialog, "", False, NO_2D_CONTEXT),
     "file_url": (draws_from_disk, "?hash=30", True, None),
 }
