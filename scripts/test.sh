@@ -142,8 +142,9 @@ locked_build windows
 with_lock windows cpack --preset windows
 locked_build host
 locked_build asan
-# The page, which the web tests open in chromium.
+# The page and its download, which the web tests open in chromium.
 locked_build web
+with_lock web cpack --preset web
 '
 
 run_stage 1 build "the Windows build and its download, the host and asan trees" \

@@ -2,21 +2,26 @@
 """The page in a real browser: Debian's chromium, headless, driven through
 chromium-driver. Each case is one row of CASES; CTest runs one row per entry.
 
-  page_test.py --page <quorvell.html> --hashes <headless_frame_hashes> --out <dir> <case>
+  page_test.py --page <quorvell.html> --zip <the web download> --hashes <headless_frame_hashes>
+               --out <dir> <case>
 
 The pictures are compared with the native program's on the headless backend,
 computed by headless_frame_hashes in the same run. The page is served on
-127.0.0.1 at a free port, except in the row that opens it from disk.
+127.0.0.1 at a free port, except in the row that opens it from disk, unpacked
+from the download.
 """
 import argparse
 import functools
 import http.server
 import os
+import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -278,9 +283,32 @@ def draws_from_disk(page):
     same_picture(page.state("hashes")["30"], native[30], 30)
 
 
+DOWNLOAD = ["LICENSE", "README.txt", "quorvell.html"]
+
+
+def unpacked_download(args):
+    """The download unpacked as a person would, into a folder whose name has
+    spaces and letters beyond ASCII: the page in it, which is the built one."""
+    check(os.path.isfile(args.zip), f"there is no download at {args.zip}: cpack --preset web makes it")
+    with zipfile.ZipFile(args.zip) as download:
+        names = sorted(download.namelist())
+        check(names == DOWNLOAD, f"the download holds {names}, not {DOWNLOAD}")
+        folder = os.path.join(args.out, "Zoë Müller", "Downloads", "Quorvell 1.0 web")
+        shutil.rmtree(folder, ignore_errors=True)
+        download.extractall(folder)
+    page = os.path.join(folder, "quorvell.html")
+    with open(page, "rb") as unpacked, open(args.page, "rb") as built:
+        check(unpacked.read() == built.read(), "the download's page is not the built one")
+    with open(os.path.join(folder, "README.txt"), encoding="utf-8") as readme:
+        lines = readme.read().splitlines()
+    check(len(lines) == 3 and lines[0].startswith("Quorvell "), f"the README is {lines}")
+    return page
+
+
 NO_2D_CONTEXT = "HTMLCanvasElement.prototype.getContext = function() { return null; };"
 
-# name: (what it checks, query, the page from disk, script run before the page's own)
+# name: (what it checks, query, the page from the unpacked download on disk,
+#        script run before the page's own)
 CASES = {
     "window": (shows_the_window, "", False, None),
     "picture": (draws_the_native_frames, "?hash=" + ",".join(map(str, PICTURE_FRAMES)), False, None),
@@ -302,13 +330,14 @@ def run(args):
           " (cmake --workflow --preset web-download)")
     folder, name = os.path.split(os.path.abspath(args.page))
     os.makedirs(args.out, exist_ok=True)
+    on_disk = unpacked_download(args) if from_disk else None
     with tempfile.TemporaryDirectory(dir=args.out) as profile, Server(folder) as server:
         driver = browser(profile)
         try:
             driver.set_script_timeout(WAIT)
             if before:
                 driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before})
-            url = ("file://" + os.path.join(folder, name) if from_disk else server.url(name)) + query
+            url = (pathlib.Path(on_disk).as_uri() if on_disk else server.url(name)) + query
             driver.get(url)
             try:
                 row(Page(driver, args))
@@ -325,6 +354,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
     parser.add_argument("--hashes", required=True)
+    parser.add_argument("--zip", required=True, help="the web download")
     parser.add_argument("--out", required=True)
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
