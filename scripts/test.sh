@@ -147,7 +147,7 @@ locked_build web
 with_lock web cpack --preset web
 '
 
-run_stage 1 build "the Windows build and its download, the host and asan trees" \
+run_stage 1 build "the Windows build and its download, the host and asan trees, the page" \
   bash -c "$build_commands"
 
 if [ "${result[build]}" = passed ]; then
@@ -157,7 +157,7 @@ if [ "${result[build]}" = passed ]; then
   [ ${#selection[@]} -eq 0 ] || no_tests=(--no-tests=ignore)
   run_stage 2 asan "the host tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
     ctest --preset asan -j "$(nproc)" "${no_tests[@]}" "${selection[@]}"
-  run_stage 3 host "every label: host, windows (under Wine), crosscheck, scripts" \
+  run_stage 3 host "every label: host, windows (under Wine), crosscheck, scripts, web" \
     ctest --preset host "${no_tests[@]}" "${selection[@]}"
   if [ ${#selection[@]} -eq 0 ]; then
     run_stage 4 fuzz "each fuzz target for 60 s" scripts/fuzz.sh 60

@@ -3,7 +3,7 @@
 chromium-driver. Each case is one row of CASES; CTest runs one row per entry.
 
   page_test.py --page <quorvell.html> --zip <the web download> --hashes <headless_frame_hashes>
-               --out <dir> <case>
+               --out <scratch folder> --shots <folder> <case>
 
 The pictures are compared with the native program's on the headless backend,
 computed by headless_frame_hashes in the same run. The page is served on
@@ -342,7 +342,8 @@ def run(args):
             try:
                 row(Page(driver, args))
             except Exception:
-                shot = os.path.join(args.out, f"{args.case}.png")
+                os.makedirs(args.shots, exist_ok=True)
+                shot = os.path.join(args.shots, f"{args.case}.png")
                 driver.save_screenshot(shot)
                 print(f"the page as it was: {shot}", file=sys.stderr)
                 raise
@@ -355,7 +356,8 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--hashes", required=True)
     parser.add_argument("--zip", required=True, help="the web download")
-    parser.add_argument("--out", required=True)
+    parser.add_argument("--out", required=True, help="scratch: the profile, the unpacked download")
+    parser.add_argument("--shots", required=True, help="where a failing row leaves a screenshot")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     try:
