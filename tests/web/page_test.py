@@ -275,6 +275,10 @@ def setup_failure_dialog(page):
     check(page.frames() == 0, f"{page.frames()} frames presented")
     status = page.driver.find_element(By.ID, "quorvell-status").text
     check("exit code 1" in status, f"the page says {status!r}")
+    # The program's debug line goes to the console.
+    lines = [e["message"] for e in page.driver.get_log("browser")]
+    check(any("Quorvell: CreateWindowExA failed" in line for line in lines),
+          f"the console has no debug line of the failure: {lines}")
 
 
 def draws_from_disk(page):
