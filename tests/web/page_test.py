@@ -2,8 +2,8 @@
 """The page in a real browser: Debian's chromium, headless, driven through
 chromium-driver. Each case is one row of CASES; CTest runs one row per entry.
 
-  page_test.py --page <quorvell.html> --zip <the web download> --hashes <headless_frame_hashes>
-               --out <scratch folder> --shots <folder> <case>
+  page_test.py --page <quorvell.html> --zip <the web download> --pages <tests' own pages>
+               --hashes <headless_frame_hashes> --out <scratch folder> --shots <folder> <case>
 
 The pictures are compared with the native program's on the headless backend,
 computed by headless_frame_hashes in the same run. The page is served on
@@ -16,6 +16,7 @@ import http.server
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,7 @@ import zipfile
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 
 CLIENT = (792, 573)  # an 800 x 600 window less the frame and caption
@@ -91,7 +93,33 @@ def browser(profile):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    # The driver and the browser in a session of their own, which the
+    # watchdog can end whole.
+    service = Service("/usr/bin/chromedriver", popen_kw={"start_new_session": True})
+    return webdriver.Chrome(service=service, options=options)
+
+
+ROW_LIMIT = 60  # seconds for a whole row, inside CTest's timeout
+
+
+def watchdog(driver, case):
+    """Ends the row, the driver and the browser with it, once it has run
+    ROW_LIMIT seconds: a page that never gives the browser a turn leaves the
+    driver waiting on it for good."""
+    session = driver.service.process.pid
+
+    def expire():
+        print(f"{case}: FAILED: the page did not answer within {ROW_LIMIT} s"
+              " (does it ever give the browser a turn?)", file=sys.stderr, flush=True)
+        try:
+            os.killpg(session, signal.SIGKILL)
+        finally:
+            os._exit(1)
+
+    timer = threading.Timer(ROW_LIMIT, expire)
+    timer.daemon = True
+    timer.start()
+    return timer
 
 
 class Page:
@@ -309,10 +337,22 @@ def unpacked_download(args):
     return page
 
 
+def closes_without_a_frame(page):
+    # Nothing is ever presented: only the empty queue gives the browser its
+    # turns, and so lets it run the close button at all.
+    close = wait_until(lambda: page.driver.find_elements(By.CSS_SELECTOR, ".quorvell-close"),
+                       "the window")[0]
+    time.sleep(0.3)
+    close.click()
+    wait_until(lambda: page.state("ended"), "the program to end")
+    check(page.state("exitCode") == 0, f"exit code {page.state('exitCode')}")
+    check(page.frames() == 0, f"{page.frames()} frames from a program that presents none")
+
+
 NO_2D_CONTEXT = "HTMLCanvasElement.prototype.getContext = function() { return null; };"
 
 # name: (what it checks, query, the page from the unpacked download on disk,
-#        script run before the page's own)
+#        script run before the page's own[, another program's page])
 CASES = {
     "window": (shows_the_window, "", False, None),
     "picture": (draws_the_native_frames, "?hash=" + ",".join(map(str, PICTURE_FRAMES)), False, None),
@@ -325,20 +365,26 @@ CASES = {
     "trace": (traces_to_the_console, "?trace", False, None),
     "setup_failure": (setup_failure_dialog, "", False, NO_2D_CONTEXT),
     "file_url": (draws_from_disk, "?hash=30", True, None),
+    "never_presents": (closes_without_a_frame, "", False, None, "never_presents"),
 }
 
 
 def run(args):
-    row, query, from_disk, before = CASES[args.case]
-    check(os.path.isfile(args.page), f"there is no page at {args.page}: build the web preset first"
+    row, query, from_disk, before, *other = CASES[args.case]
+    path = os.path.join(args.pages, other[0] + ".html") if other else args.page
+    check(os.path.isfile(path), f"there is no page at {path}: build the web preset first"
           " (cmake --workflow --preset web-download)")
-    folder, name = os.path.split(os.path.abspath(args.page))
+    folder, name = os.path.split(os.path.abspath(path))
     os.makedirs(args.out, exist_ok=True)
     on_disk = unpacked_download(args) if from_disk else None
     with tempfile.TemporaryDirectory(dir=args.out) as profile, Server(folder) as server:
         driver = browser(profile)
+        timer = watchdog(driver, args.case)
         try:
+            # A page that never gives the browser a turn answers nothing:
+            # the row fails in its own time rather than CTest's.
             driver.set_script_timeout(WAIT)
+            driver.set_page_load_timeout(WAIT)
             if before:
                 driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before})
             url = (pathlib.Path(on_disk).as_uri() if on_disk else server.url(name)) + query
@@ -353,6 +399,7 @@ def run(args):
                 raise
         finally:
             driver.quit()
+            timer.cancel()
 
 
 def main():
@@ -360,12 +407,17 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--hashes", required=True)
     parser.add_argument("--zip", required=True, help="the web download")
+    parser.add_argument("--pages", required=True, help="the folder of the tests' own pages")
     parser.add_argument("--out", required=True, help="scratch: the profile, the unpacked download")
     parser.add_argument("--shots", required=True, help="where a failing row leaves a screenshot")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     try:
         run(args)
+    except TimeoutException as timeout:
+        print(f"{args.case}: FAILED: the page did not answer within {WAIT} s ({timeout.msg})",
+              file=sys.stderr)
+        return 1
     except Failed as failure:
         print(f"{args.case}: FAILED: {failure}", file=sys.stderr)
         return 1
