@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz|arm64 ...
+#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz|arm64|web|browser ...
 set -euo pipefail
 
 packages=()
@@ -24,6 +24,10 @@ for group in "$@"; do
     # host's (multiarch).
     arm64) packages+=(g++-aarch64-linux-gnu qemu-user-static libsdl2-dev:arm64 libx11-dev:arm64 libgtest-dev:arm64
                       libpng-dev:arm64) ;;
+    # The page: emscripten (with its system libraries prebuilt) and the
+    # python3 that serves it; the browser its tests run it in.
+    web) packages+=(emscripten python3) ;;
+    browser) packages+=(chromium chromium-driver python3-selenium) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

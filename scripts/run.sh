@@ -6,7 +6,7 @@ export QUORVELL_SCRIPT=run
 
 usage() {
   cat <<'EOF'
-usage: scripts/run.sh [--wine | --dxvk]
+usage: scripts/run.sh [--wine | --dxvk | --web]
 Builds Quorvell and runs it in a window on your desktop until you close the
 window. Installs the Debian packages it needs first (apt-get, as root or
 through sudo).
@@ -17,6 +17,10 @@ through sudo).
   --dxvk       quorvell.exe under Wine on DXVK's Direct3D 9 (over Vulkan), in
                a prefix of its own in build/dxvk/prefix; DXVK's log goes to
                build/dxvk/log/
+  --web        the program compiled to WebAssembly, as a page (build/web/app/
+               quorvell.html, which also works opened from disk), served on
+               127.0.0.1 at a free port until Ctrl-C; it prints the page's
+               address to open in a browser; needs no display
   -h, --help   this text
 EOF
 }
@@ -35,7 +39,7 @@ for arg in "$@"; do
       usage
       exit 0
       ;;
-    --wine | --dxvk)
+    --wine | --dxvk | --web)
       [ -z "$mode_given" ] || refuse "unexpected argument '$arg'"
       mode=${arg#--}
       mode_given=1
@@ -63,7 +67,9 @@ wayland_display_answers() {
   [[ "$socket" = /* ]] || socket="${XDG_RUNTIME_DIR:-/nonexistent}/$socket"
   [ -S "$socket" ]
 }
-if [ "$mode" = native ] && [ -n "${WAYLAND_DISPLAY:-}" ] && wayland_display_answers; then
+if [ "$mode" = web ]; then
+  :  # the page opens in whatever browser the person has
+elif [ "$mode" = native ] && [ -n "${WAYLAND_DISPLAY:-}" ] && wayland_display_answers; then
   :
 elif [ -n "${DISPLAY:-}" ]; then
   if ! x_display_answers; then
@@ -132,5 +138,10 @@ case "$mode" in
       echo "run: quorvell.exe ended with exit code $status; DXVK's log is in build/dxvk/log/" >&2
     fi
     exit "$status"
+    ;;
+  web)
+    scripts/install-deps.sh build web
+    locked_build web
+    exec python3 scripts/serve-page.py build/web/app/quorvell.html
     ;;
 esac

@@ -9,10 +9,12 @@ usage() {
 usage: scripts/test.sh [ctest selection...]
 Builds everything and runs every test, in five stages:
   [1/5] build  the Windows build and its download (quorvell-<version>-win32.zip),
-               the host tree, the sanitizer tree and the ARM64 tree
+               the host tree, the sanitizer tree, the ARM64 tree and the page
+               (build/web)
   [2/5] asan   the host tests under AddressSanitizer and UndefinedBehaviorSanitizer
   [3/5] host   every label: host, windows (the Windows build under Wine, on Wine's
-               own Direct3D 9 and on DXVK's), crosscheck and scripts
+               own Direct3D 9 and on DXVK's), crosscheck, scripts and web (the
+               page in headless chromium)
   [4/5] arm64  the host tests that need no display, cross-built for ARM64 and run
                under qemu, but the long ones
   [5/5] fuzz   each fuzz target for 60 s from its seed corpus (scripts/fuzz.sh)
@@ -25,7 +27,7 @@ A ctest selection narrows stages 2 to 4 and skips the fuzz stage:
   -R, --tests-regex <regex>      tests whose names match
   -E, --exclude-regex <regex>    leave out tests whose names match
   -L, --label-regex <regex>      tests with a label that matches (host, windows,
-                                 crosscheck, scripts, long)
+                                 crosscheck, scripts, web, long)
   -LE, --label-exclude <regex>   leave out tests with a label that matches
   -U, --union                    tests that -I or -R selects, not only both
   -I, --tests-information <range> tests by number: start,end,stride,list
@@ -145,16 +147,19 @@ duration() {
 build_commands='
 set -euo pipefail
 . scripts/build-lock.sh
-scripts/install-deps.sh build windows native tests arm64
+scripts/install-deps.sh build windows native tests arm64 web browser
 locked_build windows
 # The download, which the windows tests unpack and check.
 with_lock windows cpack --preset windows
 locked_build host
 locked_build asan
 locked_build arm64
+# The page and its download, which the web tests open in chromium.
+locked_build web
+with_lock web cpack --preset web
 '
 
-run_stage 1 build "the Windows build and its download, the host, asan and arm64 trees" \
+run_stage 1 build "the Windows build and its download, the host, asan and arm64 trees, the page" \
   bash -c "$build_commands"
 
 if [ "${result[build]}" = passed ]; then
@@ -164,7 +169,7 @@ if [ "${result[build]}" = passed ]; then
   [ ${#selection[@]} -eq 0 ] || no_tests=(--no-tests=ignore)
   run_stage 2 asan "the host tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
     ctest --preset asan -j "$(nproc)" "${no_tests[@]}" "${selection[@]}"
-  run_stage 3 host "every label: host, windows (under Wine), crosscheck, scripts" \
+  run_stage 3 host "every label: host, windows (under Wine), crosscheck, scripts, web" \
     ctest --preset host "${no_tests[@]}" "${selection[@]}"
   run_stage 4 arm64 "the headless host tests for ARM64, under qemu" \
     ctest --preset arm64 -j "$(nproc)" "${no_tests[@]}" "${selection[@]}"

@@ -16,6 +16,9 @@
 #define QUORVELL_AVX2_KERNEL 1
 #include <immintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace d3d9 {
 
@@ -141,12 +144,28 @@ QUORVELL_INLINE __m128i packPixels(__m128i b, __m128i g, __m128i r)
     return _mm_unpacklo_epi16(pairs, _mm_srli_si128(pairs, 8));
 }
 
+// _mm_cvtps_epi32: each lane to the nearest integer, ties to even, and
+// 0x80000000 where no int holds it. WebAssembly's mapping of it rounds one
+// lane at a time; its own SIMD has both steps.
+QUORVELL_INLINE __m128i roundToInt(__m128 v)
+{
+#ifdef __wasm_simd128__
+    v128_t nearest = wasm_f32x4_nearest(v);
+    v128_t inRange = wasm_v128_and(wasm_f32x4_ge(nearest, wasm_f32x4_splat(-2147483648.0f)),
+        wasm_f32x4_lt(nearest, wasm_f32x4_splat(2147483648.0f)));
+    return wasm_v128_bitselect(
+        wasm_i32x4_trunc_sat_f32x4(nearest), wasm_i32x4_splat(INT32_MIN), inRange);
+#else
+    return _mm_cvtps_epi32(v);
+#endif
+}
+
 // Each channel over w times w, the quotient of two affine functions.
 QUORVELL_INLINE __m128i shadeFour(const Lanes& v)
 {
     __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), v.value[3]);
-    return packPixels(_mm_cvtps_epi32(_mm_mul_ps(v.value[0], w)),
-        _mm_cvtps_epi32(_mm_mul_ps(v.value[1], w)), _mm_cvtps_epi32(_mm_mul_ps(v.value[2], w)));
+    return packPixels(roundToInt(_mm_mul_ps(v.value[0], w)), roundToInt(_mm_mul_ps(v.value[1], w)),
+        roundToInt(_mm_mul_ps(v.value[2], w)));
 }
 
 QUORVELL_INLINE void advance(Lanes& v, const __m128 (&step)[4])

@@ -101,7 +101,7 @@ std::ostream& operator<<(std::ostream& out, const ScriptCase& row)
 
 const std::vector<std::string> ANY_CALL = {"."};
 const char* TEST_USAGE = "usage: scripts/test\\.sh \\[ctest selection\\.\\.\\.\\]";
-const char* RUN_USAGE = "usage: scripts/run\\.sh \\[--wine \\| --dxvk\\]";
+const char* RUN_USAGE = "usage: scripts/run\\.sh \\[--wine \\| --dxvk \\| --web\\]";
 
 const ScriptCase SCRIPT_CASES[] = {
     {"test_help_says_what_it_runs_and_runs_nothing", "test.sh", {"--help"}, {}, 0,
@@ -151,7 +151,8 @@ const ScriptCase SCRIPT_CASES[] = {
         {{"FAKE_NO_TESTS", "1"}}, 1, {"\nFAILED: no test matches the selection -R NoSuchTest\n$"},
         {}, {}, {}},
     {"run_help_goes_to_stdout_without_a_display", "run.sh", {"--help"}, {}, 0,
-        {RUN_USAGE, "--wine ", "--dxvk ", "build/wine/prefix"}, {}, {}, ANY_CALL, true},
+        {RUN_USAGE, "--wine ", "--dxvk ", "build/wine/prefix", "--web ", "127\\.0\\.0\\.1"}, {}, {},
+        ANY_CALL, true},
     {"run_h_is_help", "run.sh", {"-h"}, {}, 0, {RUN_USAGE}, {}, {}, ANY_CALL, true},
     {"run_refuses_an_unknown_option", "run.sh", {"--bogus"}, {}, 2, {},
         {"^run: unknown option '--bogus'\n", RUN_USAGE}, {}, ANY_CALL},
@@ -191,6 +192,11 @@ const ScriptCase SCRIPT_CASES[] = {
         {}, {}, {}, {"apt-get"}, true},
     {"test_on_arm64_says_it_needs_x86_64", "test.sh", {}, {{"FAKE_MACHINE", "aarch64"}}, 1, {},
         {"^test: the tests need an x86-64 machine .*; this one is aarch64\n$"}, {}, ANY_CALL},
+    // The page opens in the person's browser: no display is asked for. The
+    // fakes build no page, so there is none to serve.
+    {"run_web_builds_the_page_without_a_display", "run.sh", {"--web"}, {}, 1, {},
+        {"^run: there is no page at build/web/app/quorvell\\.html\n"},
+        {"cmake --preset web\n", "cmake --build --preset web\n"}, {}},
 };
 
 class Script : public ::testing::TestWithParam<ScriptCase> { };
