@@ -34,6 +34,9 @@ public:
     // The names of every mapped window, to say what was there instead.
     std::vector<std::string> mappedWindowNames();
     std::optional<WindowGeometry> geometry(Window window);
+    // A window's property of 32-bit values (CARDINAL), such as _NET_WM_ICON;
+    // empty when the window has none.
+    std::vector<unsigned long> cardinalProperty(Window window, const char* name);
     std::optional<Image> capture(Window window);
 
     // What a window manager sends when the user clicks the close box.

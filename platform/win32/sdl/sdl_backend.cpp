@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "video_driver.h"
+#include "window_icon.h"
 #include "window_backend.h"
 #include "window_events.h"
 
@@ -253,6 +254,7 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
         SdlVideo::release();
         return nullptr;
     }
+    sdl::setWindowIcon(window);
     // Unless told otherwise, SDL would put the window's pixels on GL, which
     // costs more than the whole frame drawn here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
