@@ -10,10 +10,12 @@ for group in "$@"; do
     # xdpyinfo, with which run.sh checks the display before building.
     display) packages+=(x11-utils) ;;
     # The 32-bit Vulkan loader and lavapipe are what DXVK draws on; lld links
-    # the Windows executables (it fills their load configuration directory).
-    windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld wine wine32:i386
+    # the Windows executables (it fills their load configuration directory);
+    # libpng is for the icon maker, built with the host's compiler.
+    windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld libpng-dev wine wine32:i386
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
-    native) packages+=(libsdl2-dev) ;;
+    # libpng for the icon maker, which draws the icon at build time.
+    native) packages+=(libsdl2-dev libpng-dev) ;;
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
