@@ -16,9 +16,10 @@ for group in "$@"; do
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
     # libpng for the icon maker, which draws the icon at build time.
     native) packages+=(libsdl2-dev libpng-dev) ;;
-    # dpkg-dev, lintian and desktop-file-utils make and check the Debian package.
+    # dpkg-dev, lintian and desktop-file-utils make and check the Debian
+    # package; clang-format checks the sources' layout.
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev xvfb valgrind
-                      dpkg-dev lintian desktop-file-utils) ;;
+                      dpkg-dev lintian desktop-file-utils clang-format) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;

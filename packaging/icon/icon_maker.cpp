@@ -164,6 +164,7 @@ std::vector<uint8_t> encodeIconBitmap(const Picture& picture)
 std::vector<uint8_t> encodeIcon(const std::vector<Picture>& pictures)
 {
     std::vector<std::vector<uint8_t>> images;
+    images.reserve(pictures.size());
     for (const Picture& picture : pictures)
         images.push_back(picture.size >= 256 ? encodePng(picture) : encodeIconBitmap(picture));
     std::vector<uint8_t> out;
