@@ -19,18 +19,24 @@ elseif(CMAKE_CROSSCOMPILING)
   set(maker_tree ${CMAKE_BINARY_DIR}/icon-maker)
   set(maker ${maker_tree}/packaging/icon/quorvell_icon_maker)
   set(QUORVELL_WINDOWS_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
-  # Built every time, so that a change to the program or the stand-in
-  # reaches the icon; the maker relinked is what makes the icon again. Its
-  # output is logged in the tree and shown only when it fails.
+  # Its output is logged in the tree and shown only when it fails.
   ExternalProject_Add(quorvell_icon_maker
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${maker_tree}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUORVELL_ICON_ONLY=ON
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target quorvell_icon_maker
-    BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${maker}
     INSTALL_COMMAND ""
     LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+  # Built again when anything it is made of changes, so that a change to the
+  # program or the stand-in reaches the icon, and left alone otherwise. (A
+  # source added since this tree was configured counts once the tree is
+  # configured again.)
+  file(GLOB_RECURSE maker_sources
+       ${PROJECT_SOURCE_DIR}/app/* ${PROJECT_SOURCE_DIR}/render/*
+       ${PROJECT_SOURCE_DIR}/platform/* ${PROJECT_SOURCE_DIR}/packaging/icon/*)
+  ExternalProject_Add_StepDependencies(quorvell_icon_maker build ${maker_sources}
+                                       ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
   add_custom_command(OUTPUT ${QUORVELL_WINDOWS_ICON_DIR}/quorvell.ico
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORVELL_WINDOWS_ICON_DIR}
     COMMAND ${maker} ${QUORVELL_WINDOWS_ICON_DIR}

@@ -28,5 +28,6 @@ _configure_and_build() {
   local preset=$1
   shift
   cmake --preset "$preset" "$@" >/dev/null
-  cmake --build --preset "$preset"
+  # A tree with nothing to do says nothing.
+  cmake --build --preset "$preset" | { grep --line-buffered -vx 'ninja: no work to do\.' || true; }
 }

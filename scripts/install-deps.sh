@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz ...
+#   scripts/install-deps.sh build|display|windows|download|native|tests|bench|fuzz ...
 set -euo pipefail
 
 packages=()
@@ -14,6 +14,8 @@ for group in "$@"; do
     # libpng is for the icon maker, built with the host's compiler.
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld libpng-dev wine wine32:i386
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
+    # The cross build alone, for the Windows download.
+    download) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld libpng-dev) ;;
     # libpng for the icon maker, which draws the icon at build time.
     native) packages+=(libsdl2-dev libpng-dev) ;;
     # dpkg-dev, lintian and desktop-file-utils make and check the Debian

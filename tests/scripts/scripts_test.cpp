@@ -98,6 +98,7 @@ std::ostream& operator<<(std::ostream& out, const ScriptCase& row)
 const std::vector<std::string> ANY_CALL = {"."};
 const char* TEST_USAGE = "usage: scripts/test\\.sh \\[ctest selection\\.\\.\\.\\]";
 const char* RUN_USAGE = "usage: scripts/run\\.sh \\[--wine \\| --dxvk\\]";
+const char* DOWNLOAD_USAGE = "usage: scripts/download\\.sh\n";
 
 const ScriptCase SCRIPT_CASES[] = {
     {"test_help_says_what_it_runs_and_runs_nothing", "test.sh", {"--help"}, {}, 0,
@@ -152,6 +153,20 @@ const ScriptCase SCRIPT_CASES[] = {
         {"^run: unexpected argument '--dxvk'\n"}, {}, ANY_CALL},
     {"run_without_any_display_builds_nothing", "run.sh", {}, {}, 1, {},
         {"^run: no display \\(neither DISPLAY nor WAYLAND_DISPLAY is set\\)"}, {}, ANY_CALL},
+    {"download_help_says_what_it_makes_and_runs_nothing", "download.sh", {"--help"}, {}, 0,
+        {DOWNLOAD_USAGE, "quorvell-<version>-win32\\.zip", "scripts/test\\.sh builds the same zip"},
+        {}, {}, ANY_CALL, true},
+    {"download_refuses_an_unknown_option", "download.sh", {"--bogus"}, {}, 2, {},
+        {"^download: unknown option '--bogus'\n", DOWNLOAD_USAGE}, {}, ANY_CALL},
+    {"download_refuses_an_argument", "download.sh", {"zip"}, {}, 2, {},
+        {"^download: unexpected argument 'zip'\n"}, {}, ANY_CALL},
+    {"download_builds_packs_and_says_where_the_zip_is", "download.sh", {}, {}, 0,
+        {"^download: build/windows/quorvell-0\\.0\\.0-win32\\.zip \\([0-9]+ KiB\\)"}, {},
+        {"^cmake --preset windows\n", "\ncmake --build --preset windows\n",
+            "\ncpack --preset windows\n$"},
+        {"native", "host"}, true},
+    {"download_stops_at_a_failed_build", "download.sh", {}, {{"FAKE_FAIL_BUILD", "windows"}}, 1, {},
+        {"FAILED: a step of the windows build"}, {"cmake --build --preset windows\n"}, {"cpack"}},
 };
 
 class Script : public ::testing::TestWithParam<ScriptCase> { };
