@@ -75,6 +75,11 @@ else
 fi
 
 . scripts/build-lock.sh
+# Wine paces the program only as fast as the display can wait for its retrace.
+if [ "$mode" != native ]; then
+  . scripts/display-pacing.sh
+  say_display_pacing "$mode"
+fi
 
 # A 32-bit prefix of the script's own in the build tree, made once; Wine's
 # first-run chatter (and its offers to install Mono and Gecko, which the

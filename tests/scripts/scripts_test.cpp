@@ -275,6 +275,46 @@ TEST(RunWithADisplayThatAnswers, StartsTheBuild)
     EXPECT_EQ(tree.err().find("cannot open the X display"), std::string::npos) << tree.err();
 }
 
+// On a display with no vsync (Xvfb), the Wine modes say so once before they
+// build, and --dxvk caps DXVK at the display's rate unless told a rate. The
+// fakes stand in for Wine; fetching DXVK is left to a stub in the tree.
+TEST(RunOnADisplayWithoutVsync, SaysSoOnceAndCapsDxvkAtTheDisplaysRate)
+{
+    const struct {
+        const char* mode;
+        std::map<std::string, std::string> environment;
+        const char* notice;  // on stderr, once
+        const char* programCall;  // the program's run, as the fake wine records it
+    } cases[] = {
+        {"--wine", {}, "--dxvk caps it at the display's rate",
+            "wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=unset"},
+        {"--dxvk", {}, "DXVK is capped at 60 frames a second",
+            "wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=60"},
+        {"--dxvk", {{"DXVK_FRAME_RATE", "0"}}, "DXVK_FRAME_RATE=0 is yours, and kept",
+            "wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.notice);
+        ScriptTree tree;
+        XvfbServer server(tree.path("xvfb.log"));
+        tree.options().environment["DISPLAY"] = server.display();
+        for (const auto& [name, value] : c.environment)
+            tree.options().environment[name] = value;
+        if (c.environment.empty())
+            tree.options().unset.insert("DXVK_FRAME_RATE");
+        std::ofstream(tree.path("scripts/fetch-dxvk.sh"))
+            << "#!/usr/bin/env bash\nmkdir -p build/dxvk && : >build/dxvk/d3d9.dll\n";
+        auto code = tree.start("run.sh", {c.mode})->waitFor(RUN_TIMEOUT);
+        ASSERT_TRUE(code) << "still running after 20 s";
+        std::string err = tree.err();
+        size_t first = err.find(c.notice);
+        EXPECT_NE(first, std::string::npos) << err;
+        EXPECT_EQ(err.find("vsync", err.find("vsync") + 1), std::string::npos) << "said twice:\n"
+                                                                               << err;
+        EXPECT_NE(tree.calls().find(c.programCall), std::string::npos) << tree.calls();
+    }
+}
+
 bool alive(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
