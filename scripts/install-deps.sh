@@ -36,6 +36,14 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); elif command -v sudo >/dev/null; then sudo=(sudo); else
   echo "install-deps: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+  command=""
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    command="dpkg --add-architecture i386 && apt-get update && "
+  fi
+  echo "install-deps: as root, this installs them: ${command}apt-get install ${missing[*]}" >&2
+  if [[ " $* " == *" windows "* || " $* " == *" download "* ]]; then
+    echo "install-deps: the native program (scripts/run.sh with no option) needs none of Wine's or MinGW-w64's" >&2
+  fi
   exit 1
 fi
 echo "install-deps: installing ${missing[*]}"

@@ -75,6 +75,9 @@ else
 fi
 
 . scripts/build-lock.sh
+# A GPU's OpenGL driver keeps compiled shaders in ~/.cache unless told
+# otherwise: here, they stay in the clone with everything else.
+export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$PWD/build/mesa-shader-cache}
 # Wine paces the program only as fast as the display can wait for its retrace.
 if [ "$mode" != native ]; then
   . scripts/display-pacing.sh
@@ -109,7 +112,7 @@ case "$mode" in
     locked_build windows
     export WINEPREFIX=$PWD/build/wine/prefix WINEARCH=win32 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-    with_lock wine-prefix make_wine_prefix
+    with_lock wine/prefix make_wine_prefix
     exec wine build/windows/app/quorvell.exe
     ;;
   dxvk)
@@ -119,7 +122,7 @@ case "$mode" in
     if [ ! -d build/dxvk/prefix/drive_c/windows/system32 ]; then
       echo "run: making a Wine prefix of its own for DXVK in build/dxvk/prefix (first run only)" >&2
     fi
-    with_lock dxvk-prefix dxvk_prefix build/dxvk/prefix build/dxvk/log
+    with_lock dxvk/prefix dxvk_prefix build/dxvk/prefix build/dxvk/log
     status=0
     WINEDEBUG=-all wine build/windows/app/quorvell.exe 2> >(without_dxvk_log) || status=$?
     wait  # for the filter to pass on the last of it
