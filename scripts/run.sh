@@ -79,10 +79,12 @@ fi
 # otherwise: here, they stay in the clone with everything else.
 export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$PWD/build/mesa-shader-cache}
 # Wine paces the program only as fast as the display can wait for its retrace.
-if [ "$mode" != native ]; then
-  . scripts/display-pacing.sh
-  say_display_pacing "$mode"
-fi
+case "$mode" in
+  wine | dxvk)
+    . scripts/display-pacing.sh
+    say_display_pacing "$mode"
+    ;;
+esac
 
 # A 32-bit prefix of the script's own in the build tree, made once; Wine's
 # first-run chatter (and its offers to install Mono and Gecko, which the
