@@ -1,8 +1,9 @@
-// The run and test scripts as a person meets them: what they take, what they
+// The run, test and download scripts as a person meets them: what they take, what they
 // refuse, what they hand to the tools, how they sum up and how they stop.
-// Each case runs a copy of scripts/ with cmake, ctest, cpack and dpkg-query
-// replaced by the fakes in fakes/ (first on PATH), which record their calls
-// and answer as the real tools do, so no case builds or installs anything.
+// Each case runs a copy of scripts/ with cmake, ctest, cpack, dpkg-query,
+// wine and wineserver replaced by the fakes in fakes/ (first on PATH), which
+// record their calls and answer as the real tools do, so no case builds,
+// installs or runs anything.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
