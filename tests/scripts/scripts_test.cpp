@@ -5,7 +5,9 @@
 // record their calls and answer as the real tools do, so no case builds,
 // installs or runs anything.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -314,6 +316,39 @@ TEST(RunOnADisplayWithoutVsync, SaysSoOnceAndCapsDxvkAtTheDisplaysRate)
                                                                                << err;
         EXPECT_NE(tree.calls().find(c.programCall), std::string::npos) << tree.calls();
     }
+}
+
+// A second run waits for the first to finish setting up the prefix, and says
+// which folder it waits for; then it goes on.
+TEST(RunWhileAnotherSetsUpThePrefix, SaysWhichFolderItWaitsForAndGoesOn)
+{
+    ScriptTree tree;
+    XvfbServer server(tree.path("xvfb.log"));
+    tree.options().environment["DISPLAY"] = server.display();
+    fs::create_directories(tree.path("build"));
+    int lock
+        = open(tree.path("build/.wine-prefix.lock").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    auto script = tree.start("run.sh", {"--wine"});
+    auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
+    while (tree.err().find("waiting") == std::string::npos && script->running()
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(tree.err().find("run: another run is using build/wine/prefix; waiting for it\n"),
+        std::string::npos)
+        << tree.err();
+    EXPECT_EQ(tree.calls().find("wine build/windows/app/quorvell.exe"), std::string::npos)
+        << "ran while the prefix was locked";
+    close(lock);
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << "still running after the lock was let go";
+    // Mesa's shader cache stays in the clone too.
+    EXPECT_NE(tree.calls().find("wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=unset "
+                                "MESA_SHADER_CACHE_DIR="
+                  + tree.path("build/mesa-shader-cache") + "\n"),
+        std::string::npos)
+        << tree.calls();
 }
 
 bool alive(pid_t pid)
