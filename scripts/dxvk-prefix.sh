@@ -7,6 +7,7 @@
 #                                       DXVK's log settings
 #   dxvk_drew <program.exe>             prints the DXVK version and Vulkan device of
 #                                       the program's last run, or fails saying why
+#                                       (the log must name the fetched package's release)
 
 dxvk_prefix() {
   scripts/fetch-dxvk.sh
@@ -35,9 +36,21 @@ dxvk_drew() {
     echo "DXVK did not draw: $log names no DXVK version" >&2
     return 1
   fi
+  local fetched
+  fetched=$(cat build/dxvk/version 2>/dev/null || true)
+  if [ "$(_dxvk_release "$version")" != "$(_dxvk_release "$fetched")" ]; then
+    echo "DXVK did not draw: $log names DXVK $version, not the fetched package's ${fetched:-(none in build/dxvk/version)}" >&2
+    return 1
+  fi
   if [ -z "$device" ]; then
     echo "DXVK did not draw: $log names no Vulkan device (it found no adapter)" >&2
     return 1
   fi
   echo "DXVK $version on $device"
+}
+
+# "2.6+ds-1" (a package's version) and "2.6.0" (DXVK's log) are both "2.6":
+# the numbers that name the release, without an epoch or trailing zero parts.
+_dxvk_release() {
+  sed -E 's/^[0-9]+://; s/^([0-9]+(\.[0-9]+)*).*/\1/; :a; s/^([0-9]+(\.[0-9]+)*)\.0$/\1/; ta' <<<"$1"
 }

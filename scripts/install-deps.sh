@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
-#   scripts/install-deps.sh build|display|windows|native|tests|bench|fuzz|arm64|web|browser ...
+#   scripts/install-deps.sh build|display|windows|download|native|tests|bench|fuzz|arm64|web|browser ...
 set -euo pipefail
 
 packages=()
@@ -10,13 +10,20 @@ for group in "$@"; do
     # xdpyinfo, with which run.sh checks the display before building.
     display) packages+=(x11-utils) ;;
     # The 32-bit Vulkan loader and lavapipe are what DXVK draws on; lld links
-    # the Windows executables (it fills their load configuration directory).
-    windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld wine wine32:i386
+    # the Windows executables (it fills their load configuration directory);
+    # libpng is for the icon maker, built with the host's compiler.
+    windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld libpng-dev wine wine32:i386
                         libgl1-mesa-dri:i386 libvulkan1:i386 mesa-vulkan-drivers:i386 xvfb) ;;
-    native) packages+=(libsdl2-dev libx11-dev) ;;
-    # openbox and xdotool: a window manager, and another client, for the native window.
+    # The cross build alone, for the Windows download.
+    download) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-tools lld libpng-dev) ;;
+    # libpng for the icon maker, which draws the icon at build time; libx11
+    # for the handlers of SDL's X connection.
+    native) packages+=(libsdl2-dev libx11-dev libpng-dev) ;;
+    # openbox and xdotool: a window manager, and another client, for the
+    # native window; dpkg-dev, lintian and desktop-file-utils make and check
+    # the Debian package; clang-format checks the sources' layout.
     tests) packages+=(libgtest-dev libpng-dev libzip-dev libx11-dev libxtst-dev libxdamage-dev xvfb valgrind
-                      openbox xdotool) ;;
+                      openbox xdotool dpkg-dev lintian desktop-file-utils clang-format) ;;
     bench) packages+=(libbenchmark-dev util-linux) ;;
     fuzz) packages+=(clang libfuzzer-14-dev libclang-rt-14-dev llvm-14) ;;
     # The ARM64 cross build and its tests under qemu: the cross compiler, the
@@ -40,6 +47,14 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); elif command -v sudo >/dev/null; then sudo=(sudo); else
   echo "install-deps: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+  command=""
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    command="dpkg --add-architecture i386 && apt-get update && "
+  fi
+  echo "install-deps: as root, this installs them: ${command}apt-get install ${missing[*]}" >&2
+  if [[ " $* " == *" windows "* || " $* " == *" download "* ]]; then
+    echo "install-deps: the native program (scripts/run.sh with no option) needs none of Wine's or MinGW-w64's" >&2
+  fi
   exit 1
 fi
 echo "install-deps: installing ${missing[*]}"

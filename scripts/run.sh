@@ -89,6 +89,16 @@ else
 fi
 
 . scripts/build-lock.sh
+# A GPU's OpenGL driver keeps compiled shaders in ~/.cache unless told
+# otherwise: here, they stay in the clone with everything else.
+export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$PWD/build/mesa-shader-cache}
+# Wine paces the program only as fast as the display can wait for its retrace.
+case "$mode" in
+  wine | dxvk)
+    . scripts/display-pacing.sh
+    say_display_pacing "$mode"
+    ;;
+esac
 
 # A 32-bit prefix of the script's own in the build tree, made once; Wine's
 # first-run chatter (and its offers to install Mono and Gecko, which the
@@ -118,7 +128,7 @@ case "$mode" in
     locked_build windows
     export WINEPREFIX=$PWD/build/wine/prefix WINEARCH=win32 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-    with_lock wine-prefix make_wine_prefix
+    with_lock wine/prefix make_wine_prefix
     exec wine build/windows/app/quorvell.exe
     ;;
   dxvk)
@@ -128,7 +138,7 @@ case "$mode" in
     if [ ! -d build/dxvk/prefix/drive_c/windows/system32 ]; then
       echo "run: making a Wine prefix of its own for DXVK in build/dxvk/prefix (first run only)" >&2
     fi
-    with_lock dxvk-prefix dxvk_prefix build/dxvk/prefix build/dxvk/log
+    with_lock dxvk/prefix dxvk_prefix build/dxvk/prefix build/dxvk/log
     status=0
     WINEDEBUG=-all wine build/windows/app/quorvell.exe 2> >(without_dxvk_log) || status=$?
     wait  # for the filter to pass on the last of it

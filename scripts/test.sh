@@ -27,7 +27,7 @@ A ctest selection narrows stages 2 to 4 and skips the fuzz stage:
   -R, --tests-regex <regex>      tests whose names match
   -E, --exclude-regex <regex>    leave out tests whose names match
   -L, --label-regex <regex>      tests with a label that matches (host, windows,
-                                 crosscheck, scripts, web, long)
+                                 crosscheck, scripts, web, packaging, format, long)
   -LE, --label-exclude <regex>   leave out tests with a label that matches
   -U, --union                    tests that -I or -R selects, not only both
   -I, --tests-information <range> tests by number: start,end,stride,list

@@ -1,13 +1,13 @@
 // Stands in for the C runtime's start-up of a windowed program: WinMain is
 // called once and its result becomes the process's exit code. Before that,
 // as a command-line program on this host is expected to, it answers --help
-// and --version (and refuses other options) without opening anything.
+// and --version, and refuses other options and any argument, without opening
+// anything.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -21,15 +21,24 @@ void printHelp()
         PROGRAM);
 }
 
-// The first argument that is an option decides: help or the version, exit
-// 0; anything else, exit 2. Words that are not options go to WinMain, which
-// ignores them as the Windows program does. -1: no option.
+// The first option decides: help or the version, exit 0; any other, exit 2.
+// "--" ends the options. The program takes no arguments, so with no option a
+// word is refused too, exit 2, before anything opens. -1: nothing to answer.
 int answerOption(int argc, char** argv)
 {
+    int firstWord = 0;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (argument[0] != '-' || argument[1] == '\0')
+        if (std::strcmp(argument, "--") == 0) {
+            if (!firstWord && i + 1 < argc)
+                firstWord = i + 1;
+            break;
+        }
+        if (argument[0] != '-' || argument[1] == '\0') {
+            if (!firstWord)
+                firstWord = i;
             continue;
+        }
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
             printHelp();
             return 0;
@@ -42,22 +51,12 @@ int answerOption(int argc, char** argv)
             argument, PROGRAM);
         return 2;
     }
-    return -1;
-}
-
-// The command line after the program's name, arguments quoted where they
-// hold spaces, as the launcher would have passed them.
-std::string commandLineAfterProgramName(int argc, char** argv)
-{
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (i > 1)
-            line += ' ';
-        line
-            += argument.find_first_of(" \t") == std::string::npos ? argument : '"' + argument + '"';
+    if (firstWord) {
+        std::fprintf(stderr, "%s: unexpected argument '%s': it takes none; '%s --help' says so\n",
+            PROGRAM, argv[firstWord], PROGRAM);
+        return 2;
     }
-    return line;
+    return -1;
 }
 
 }  // namespace
@@ -67,9 +66,11 @@ int main(int argc, char** argv)
     int answered = answerOption(argc, argv);
     if (answered >= 0)
         return answered;
-    // The module's base address is what Windows hands over as the instance.
+    // The module's base address is what Windows hands over as the instance;
+    // the command line after the program's name is empty, as nothing else
+    // is accepted.
     static char moduleBase;
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(&moduleBase);
-    std::string commandLine = commandLineAfterProgramName(argc, argv);
-    std::exit(WinMain(instance, nullptr, commandLine.data(), SW_SHOWDEFAULT));
+    char commandLine[] = "";
+    std::exit(WinMain(instance, nullptr, commandLine, SW_SHOWDEFAULT));
 }

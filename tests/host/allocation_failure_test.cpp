@@ -514,9 +514,10 @@ TEST_P(AllocationFailure, EachAllocationFailedInTurnIsAnsweredAndNothingLeaks)
         if (HasFailure())
             break;  // one failing allocation says enough
     }
-    if (const char* step = stages()[c.stage].alignedIn)
+    if (const char* step = stages()[c.stage].alignedIn) {
         EXPECT_TRUE(alignedFailedIn.count(step))
             << "no over-aligned allocation of " << step << " was failed";
+    }
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info)

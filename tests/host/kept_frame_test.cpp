@@ -110,8 +110,9 @@ TEST_P(KeptProgramFrames, AreTheFramesOfADeviceThatDrawsAtOnce)
         EXPECT_EQ(kept[i], drawnAtOnce[i]) << "frame " << i + 1;
     // The triangle turns, so frames differ; on a client a pixel high or
     // wide it may cover nothing at times.
-    if (GetParam().width > 1 && GetParam().height > 1)
+    if (GetParam().width > 1 && GetParam().height > 1) {
         EXPECT_NE(kept.front(), kept.back());
+    }
 }
 
 // From frame 1 the triangle turns through its edge-on frame (31) to its back.

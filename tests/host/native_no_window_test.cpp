@@ -193,8 +193,9 @@ TEST(NativeOutOfMemory, TheLineSaysMemoryRanOutWhereTheWindowFails)
         }
         SCOPED_TRACE("ulimit -v " + std::to_string(limit));
         // Whatever ran out, a run that ends with 1 says why.
-        if (*code == 1)
+        if (*code == 1) {
             EXPECT_NE(said, "") << "it ended with 1 and said nothing";
+        }
         size_t line = said.find("cannot open a window: ");
         if (line == std::string::npos)
             continue;  // the loader, or the C++ runtime, ran out first

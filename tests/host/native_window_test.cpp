@@ -122,6 +122,27 @@ TEST_P(NativeWindow, ShowsTheSpinningTriangleAndClosesWithZero)
     EXPECT_EQ(*code, 0) << readFile(directory + "/quorvell.log");
 }
 
+// The window manager's icon for the window (_NET_WM_ICON: width, height,
+// then the pixels as 0xAARRGGBB) is the program's own picture.
+TEST_P(NativeWindow, GivesTheWindowManagerTheProgramsIcon)
+{
+    std::vector<unsigned long> icon = display->cardinalProperty(window, "_NET_WM_ICON");
+    ASSERT_GE(icon.size(), 2u) << "the window has no _NET_WM_ICON";
+    EXPECT_EQ(icon[0], 48u);
+    EXPECT_EQ(icon[1], 48u);
+    ASSERT_EQ(icon.size(), 2 + icon[0] * icon[1]);
+    Image picture{int(icon[0]), int(icon[1]), {}};
+    for (size_t i = 2; i < icon.size(); ++i) {
+        EXPECT_EQ(icon[i] >> 24, 0xFFu) << "pixel " << i - 2 << " is not opaque";
+        picture.pixels.push_back(uint32_t(icon[i]) & 0xFFFFFF);
+    }
+    EXPECT_EQ(triangleIconProblem(picture), "");
+    display->sendDeleteRequest(window);
+    auto code = program->waitFor(10s);
+    ASSERT_TRUE(code) << "still running after the close request";
+    EXPECT_EQ(*code, 0);
+}
+
 // Keys and clicks reach the program through SDL as window messages and
 // leave it running and drawing (that they change nothing else is the headless
 // MessageLoop.KeysAndClicksChangeNothing); Alt+F4 becomes the system's close

@@ -1,7 +1,7 @@
 // The stand-in start-up: WinMain once, with an instance, no previous
 // instance, the command line after the program's name and SW_SHOWDEFAULT,
 // and its result as the exit code; --help and --version answered, and other
-// options refused, before WinMain.
+// options and any argument refused, before WinMain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +22,7 @@ TEST(WindowedStartUp, CallsWinMainOnceAndExitsWithItsResult)
         const char* commandLine;
     } cases[] = {
         {{}, ""},
-        {{"one"}, "one"},
-        {{"two", "words here", "three"}, "two \"words here\" three"},
+        {{"--"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);
@@ -54,6 +53,11 @@ TEST(WindowedStartUp, AnswersHelpAndVersionAndRefusesOtherOptionsBeforeWinMain)
         {{"--help", "--bogus"}, 0, 2, "quorvell ", ""},
         {{"--bogus"}, 2, 0, "", "'--bogus'"},
         {{"word", "-x", "--help"}, 2, 0, "", "'-x'"},
+        {{"word"}, 2, 0, "", "unexpected argument 'word'"},
+        {{"--", "--help"}, 2, 0, "", "unexpected argument '--help'"},
+        {{"two", "words"}, 2, 0, "", "unexpected argument 'two'"},
+        // Accepted: the program goes on to open its window, and finds no display.
+        {{"--"}, 1, 0, "", "no display is set"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.back());

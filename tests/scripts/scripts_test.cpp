@@ -1,11 +1,13 @@
-// The run and test scripts as a person meets them: what they take, what they
+// The run, test and download scripts as a person meets them: what they take, what they
 // refuse, what they hand to the tools, how they sum up and how they stop.
 // Each case runs a copy of scripts/ with cmake, ctest, cpack, dpkg-query,
-// dpkg, apt-get and sudo replaced by the fakes in fakes/ (first on PATH),
-// which record their calls and answer as the real tools do, so no case
-// builds or installs anything.
+// dpkg, apt-get, sudo, wine and wineserver replaced by the fakes in fakes/
+// (first on PATH), which record their calls and answer as the real tools do,
+// so no case builds, installs or runs anything.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -102,6 +104,7 @@ std::ostream& operator<<(std::ostream& out, const ScriptCase& row)
 const std::vector<std::string> ANY_CALL = {"."};
 const char* TEST_USAGE = "usage: scripts/test\\.sh \\[ctest selection\\.\\.\\.\\]";
 const char* RUN_USAGE = "usage: scripts/run\\.sh \\[--wine \\| --dxvk \\| --web\\]";
+const char* DOWNLOAD_USAGE = "usage: scripts/download\\.sh\n";
 
 const ScriptCase SCRIPT_CASES[] = {
     {"test_help_says_what_it_runs_and_runs_nothing", "test.sh", {"--help"}, {}, 0,
@@ -197,6 +200,20 @@ const ScriptCase SCRIPT_CASES[] = {
     {"run_web_builds_the_page_without_a_display", "run.sh", {"--web"}, {}, 1, {},
         {"^run: there is no page at build/web/app/quorvell\\.html\n"},
         {"cmake --preset web\n", "cmake --build --preset web\n"}, {}},
+    {"download_help_says_what_it_makes_and_runs_nothing", "download.sh", {"--help"}, {}, 0,
+        {DOWNLOAD_USAGE, "quorvell-<version>-win32\\.zip", "scripts/test\\.sh builds the same zip"},
+        {}, {}, ANY_CALL, true},
+    {"download_refuses_an_unknown_option", "download.sh", {"--bogus"}, {}, 2, {},
+        {"^download: unknown option '--bogus'\n", DOWNLOAD_USAGE}, {}, ANY_CALL},
+    {"download_refuses_an_argument", "download.sh", {"zip"}, {}, 2, {},
+        {"^download: unexpected argument 'zip'\n"}, {}, ANY_CALL},
+    {"download_builds_packs_and_says_where_the_zip_is", "download.sh", {}, {}, 0,
+        {"^download: build/windows/quorvell-0\\.0\\.0-win32\\.zip \\([0-9]+ KiB\\)"}, {},
+        {"^cmake --preset windows\n", "\ncmake --build --preset windows\n",
+            "\ncpack --preset windows\n$"},
+        {"native", "host"}, true},
+    {"download_stops_at_a_failed_build", "download.sh", {}, {{"FAKE_FAIL_BUILD", "windows"}}, 1, {},
+        {"FAILED: a step of the windows build"}, {"cmake --build --preset windows\n"}, {"cpack"}},
 };
 
 class Script : public ::testing::TestWithParam<ScriptCase> { };
@@ -400,6 +417,79 @@ TEST(RunWithADisplayThatAnswers, StartsTheBuild)
     expectFound({"cmake --preset native\n", "cmake --build --preset native\n"}, tree.calls(),
         "the tools' calls");
     EXPECT_EQ(tree.err().find("cannot open the X display"), std::string::npos) << tree.err();
+}
+
+// On a display with no vsync (Xvfb), the Wine modes say so once before they
+// build, and --dxvk caps DXVK at the display's rate unless told a rate. The
+// fakes stand in for Wine; fetching DXVK is left to a stub in the tree.
+TEST(RunOnADisplayWithoutVsync, SaysSoOnceAndCapsDxvkAtTheDisplaysRate)
+{
+    const struct {
+        const char* mode;
+        std::map<std::string, std::string> environment;
+        const char* notice;  // on stderr, once
+        const char* programCall;  // the program's run, as the fake wine records it
+    } cases[] = {
+        {"--wine", {}, "--dxvk caps it at the display's rate",
+            "wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=unset"},
+        {"--dxvk", {}, "DXVK is capped at 60 frames a second",
+            "wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=60"},
+        {"--dxvk", {{"DXVK_FRAME_RATE", "0"}}, "DXVK_FRAME_RATE=0 is yours, and kept",
+            "wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.notice);
+        ScriptTree tree;
+        XvfbServer server(tree.path("xvfb.log"));
+        tree.options().environment["DISPLAY"] = server.display();
+        for (const auto& [name, value] : c.environment)
+            tree.options().environment[name] = value;
+        if (c.environment.empty())
+            tree.options().unset.insert("DXVK_FRAME_RATE");
+        std::ofstream(tree.path("scripts/fetch-dxvk.sh"))
+            << "#!/usr/bin/env bash\nmkdir -p build/dxvk && : >build/dxvk/d3d9.dll\n";
+        auto code = tree.start("run.sh", {c.mode})->waitFor(RUN_TIMEOUT);
+        ASSERT_TRUE(code) << "still running after 20 s";
+        std::string err = tree.err();
+        size_t first = err.find(c.notice);
+        EXPECT_NE(first, std::string::npos) << err;
+        EXPECT_EQ(err.find("vsync", err.find("vsync") + 1), std::string::npos) << "said twice:\n"
+                                                                               << err;
+        EXPECT_NE(tree.calls().find(c.programCall), std::string::npos) << tree.calls();
+    }
+}
+
+// A second run waits for the first to finish setting up the prefix, and says
+// which folder it waits for; then it goes on.
+TEST(RunWhileAnotherSetsUpThePrefix, SaysWhichFolderItWaitsForAndGoesOn)
+{
+    ScriptTree tree;
+    XvfbServer server(tree.path("xvfb.log"));
+    tree.options().environment["DISPLAY"] = server.display();
+    fs::create_directories(tree.path("build"));
+    int lock
+        = open(tree.path("build/.wine-prefix.lock").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    auto script = tree.start("run.sh", {"--wine"});
+    auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
+    while (tree.err().find("waiting") == std::string::npos && script->running()
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(tree.err().find("run: another run is using build/wine/prefix; waiting for it\n"),
+        std::string::npos)
+        << tree.err();
+    EXPECT_EQ(tree.calls().find("wine build/windows/app/quorvell.exe"), std::string::npos)
+        << "ran while the prefix was locked";
+    close(lock);
+    auto code = script->waitFor(RUN_TIMEOUT);
+    ASSERT_TRUE(code) << "still running after the lock was let go";
+    // Mesa's shader cache stays in the clone too.
+    EXPECT_NE(tree.calls().find("wine build/windows/app/quorvell.exe DXVK_FRAME_RATE=unset "
+                                "MESA_SHADER_CACHE_DIR="
+                  + tree.path("build/mesa-shader-cache") + "\n"),
+        std::string::npos)
+        << tree.calls();
 }
 
 bool alive(pid_t pid)

@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -110,4 +112,61 @@ bool writePng(const std::string& path, const Image& image)
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+std::optional<Image> decodePng(const std::string& bytes)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        return std::nullopt;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    Image image{int(png.width), int(png.height), {}};
+    image.pixels.resize(size_t(image.width) * image.height);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i]
+            = uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+    return image;
+}
+
+std::optional<Image> readPng(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return decodePng(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+std::string triangleIconProblem(const Image& image)
+{
+    if (image.width <= 0 || image.height <= 0)
+        return "an empty picture";
+    auto isBlack = [](uint32_t p) {
+        return ((p >> 16) & 0xFF) < 16 && ((p >> 8) & 0xFF) < 16 && (p & 0xFF) < 16;
+    };
+    int w = image.width - 1, h = image.height - 1;
+    for (auto [x, y] : {std::pair{0, 0}, {w, 0}, {0, h}, {w, h}})
+        if (!isBlack(image.at(x, y)))
+            return "a corner is not the black background";
+    long lit = 0;
+    bool dominant[3] = {false, false, false};
+    for (uint32_t p : image.pixels) {
+        int c[3] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+        lit += !isBlack(p);
+        for (int i = 0; i < 3; ++i)
+            dominant[i] = dominant[i] || (c[i] > c[(i + 1) % 3] + 64 && c[i] > c[(i + 2) % 3] + 64);
+    }
+    if (lit * 10 < long(image.pixels.size()))
+        return "the triangle covers less than a tenth of it: "
+            + describeColours(summarizeColours(image));
+    const char* names[] = {"red", "green", "blue"};
+    for (int i = 0; i < 3; ++i)
+        if (!dominant[i])
+            return std::string("no pixel is clearly ") + names[i];
+    return "";
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,13 @@ std::string describeColours(const ColourSummary& summary);
 long countDifferingPixels(const Image& a, const Image& b);
 
 bool writePng(const std::string& path, const Image& image);
+
+// A PNG's pixels (alpha dropped), or nothing when it does not decode.
+std::optional<Image> decodePng(const std::string& bytes);
+std::optional<Image> readPng(const std::string& path);
+
+// Why a small picture is not the triangle on black ("" when it is): it must
+// have the black background at its corners, the triangle over at least a
+// tenth of it, and somewhere each of red, green and blue clearly above the
+// other two channels.
+std::string triangleIconProblem(const Image& image);

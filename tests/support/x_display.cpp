@@ -99,6 +99,34 @@ std::optional<Window> XDisplay::transientFor(Window window)
     return owner;
 }
 
+std::vector<unsigned long> XDisplay::cardinalProperty(Window window, const char* name)
+{
+    std::vector<unsigned long> values;
+    Atom property = XInternAtom(display_, name, False);
+    for (long offset = 0;;) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window, property, offset, 1 << 16, False, XA_CARDINAL,
+                &type, &format, &count, &remaining, &data)
+                != Success
+            || type != XA_CARDINAL || format != 32) {
+            if (data)
+                XFree(data);
+            return values;
+        }
+        // Xlib hands 32-bit items over as longs, which may come sign-extended.
+        auto* items = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            values.push_back(items[i] & 0xFFFFFFFFul);
+        XFree(data);
+        offset += long(count);
+        if (remaining == 0)
+            return values;
+    }
+}
+
 std::vector<std::string> XDisplay::mappedWindowNames()
 {
     std::vector<std::string> names;

@@ -38,6 +38,9 @@ public:
     // screen's depth. With `framesBefore`, also how many frames had been
     // drawn into the window (drawnFrames) when the picture was taken.
     std::optional<Image> capture(Window window, unsigned* framesBefore = nullptr);
+    // A window's property of 32-bit values (CARDINAL), such as _NET_WM_ICON;
+    // empty when the window has none.
+    std::vector<unsigned long> cardinalProperty(Window window, const char* name);
 
     // Counts what is drawn on the screen from now on (the DAMAGE extension,
     // on the root window, which sees the drawing of every window below it).

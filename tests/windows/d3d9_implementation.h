@@ -17,7 +17,13 @@ std::string d3d9Name(D3D9Implementation implementation);
 // on any other value.
 D3D9Implementation d3d9UnderTest();
 
+// The numbers that name a release, without trailing zero parts, from a
+// Debian package's version or a DXVK log's: "2.6+ds-1" and "2.6.0" are
+// both "2.6", "1:2.7~rc1-2" is "2.7".
+std::string dxvkRelease(const std::string& version);
+
 // Why a DXVK log does not prove that DXVK drew, or "" when it does: it must
-// name the expected DXVK version and a Vulkan device. A program that fell
+// name the release of the package that was fetched (its Debian version, as
+// scripts/fetch-dxvk.sh records it) and a Vulkan device. A program that fell
 // back to Wine's builtin d3d9 leaves no log at all ("" as text).
-std::string dxvkLogProblem(const std::string& logText, const std::string& expectedVersion);
+std::string dxvkLogProblem(const std::string& logText, const std::string& packageVersion);

@@ -38,7 +38,33 @@ TEST(DxvkLog, ProvesDxvkDrewOnlyWithItsVersionAndADevice)
     };
     for (const LogCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string problem = dxvkLogProblem(c.log, "2.6.0");
+        std::string problem = dxvkLogProblem(c.log, "2.6+ds-1");
+        EXPECT_EQ(problem.empty(), c.proves) << problem;
+    }
+}
+
+// Whatever 2.x trixie has: the log's version names the package's release.
+TEST(DxvkLog, NamesTheReleaseOfThePackageFetched)
+{
+    const struct {
+        const char* logVersion;
+        const char* packageVersion;
+        bool proves;
+    } cases[] = {
+        {"2.6.0", "2.6+ds-1", true},
+        {"2.6", "2.6-1", true},
+        {"2.7.1", "2.7.1+ds-2", true},
+        {"2.7.0", "1:2.7~rc1-1", true},
+        {"2.6.1", "2.6+ds-1", false},
+        {"2.7.0", "2.6+ds-1", false},
+        {"2.60", "2.6+ds-1", false},
+        {"2.6.0", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.logVersion) + " against " + c.packageVersion);
+        std::string log = std::string("info:  DXVK: ") + c.logVersion
+            + "\ninfo:    Device : llvmpipe (LLVM 15.0.6, 256 bits)\n";
+        std::string problem = dxvkLogProblem(log, c.packageVersion);
         EXPECT_EQ(problem.empty(), c.proves) << problem;
     }
 }

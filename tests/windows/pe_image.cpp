@@ -5,6 +5,8 @@
 
 namespace {
 
+const uint32_t RT_ICON_TYPE = 3;
+const uint32_t RT_GROUP_ICON_TYPE = 14;
 const uint32_t RT_VERSION_TYPE = 16;
 const uint32_t RT_MANIFEST_TYPE = 24;
 const unsigned IMPORT_DIRECTORY = 1;
@@ -118,6 +120,23 @@ std::vector<Resource> readResources(const Reader& r, uint32_t rva)
     return resources;
 }
 
+// The group's header (reserved, type 1, count), then 14 bytes an entry.
+GroupIcon parseGroupIcon(uint32_t id, const std::string& data)
+{
+    std::vector<uint8_t> bytes(data.begin(), data.end());
+    Reader r(bytes);
+    if (r.at<uint16_t>(2) != 1)
+        throw std::runtime_error("group icon of another type than icons");
+    GroupIcon group{id, {}};
+    for (size_t i = 0, count = r.at<uint16_t>(4); i < count; ++i) {
+        size_t e = 6 + i * 14;
+        auto side = [](uint8_t b) { return b == 0 ? 256 : int(b); };
+        group.entries.push_back({side(r.at<uint8_t>(e)), side(r.at<uint8_t>(e + 1)),
+            r.at<uint16_t>(e + 6), r.at<uint32_t>(e + 8), r.at<uint16_t>(e + 12)});
+    }
+    return group;
+}
+
 }  // namespace
 
 PeImage readPeImage(const std::vector<uint8_t>& bytes)
@@ -166,6 +185,10 @@ PeImage readPeImage(const std::vector<uint8_t>& bytes)
                 version.id = resource.id;
                 version.language = resource.language;
                 image.versions.push_back(version);
+            } else if (resource.type == RT_GROUP_ICON_TYPE) {
+                image.groupIcons.push_back(parseGroupIcon(resource.id, resource.data));
+            } else if (resource.type == RT_ICON_TYPE) {
+                image.icons[resource.id] = resource.data;
             }
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,21 @@ struct LoadConfiguration {
     std::string bytes;
 };
 
+// A group icon (RT_GROUP_ICON): one entry per image, each naming the RT_ICON
+// resource that holds it.
+struct GroupIconEntry {
+    int width = 0;  // 256 where the entry's byte says 0
+    int height = 0;
+    uint16_t bitCount = 0;
+    uint32_t bytes = 0;
+    uint16_t iconId = 0;
+};
+
+struct GroupIcon {
+    uint32_t id = 0;
+    std::vector<GroupIconEntry> entries;
+};
+
 struct PeImage {
     uint16_t machine = 0;
     uint16_t optionalHeaderMagic = 0;
@@ -32,6 +48,8 @@ struct PeImage {
     std::vector<std::string> importedDlls;
     std::vector<ManifestResource> manifests;
     std::vector<VersionResource> versions;
+    std::vector<GroupIcon> groupIcons;
+    std::map<uint32_t, std::string> icons;  // RT_ICON images by ID
     std::optional<LoadConfiguration> loadConfiguration;  // none when the directory is empty
 };
 

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 
+#include "icon_image.h"
 #include "pe_image.h"
 
 namespace {
@@ -191,6 +192,32 @@ TEST_F(ProgramImage, CarriesTheProjectVersionAndItsDetails)
         {"ProductVersion", QUORVELL_VERSION},
     };
     EXPECT_EQ(version.stringTables.begin()->second, strings);
+}
+
+// Explorer shows the first group icon as the executable's: the program's
+// own picture in the four sizes, each image there and decoding to its size.
+TEST_F(ProgramImage, CarriesTheProgramsIconInFourSizes)
+{
+    ASSERT_EQ(image->groupIcons.size(), 1u);
+    const GroupIcon& group = image->groupIcons[0];
+    EXPECT_EQ(group.id, 1u);
+    std::vector<int> sizes;
+    for (const GroupIconEntry& entry : group.entries) {
+        SCOPED_TRACE(std::to_string(entry.width) + " px");
+        sizes.push_back(entry.width);
+        EXPECT_EQ(entry.height, entry.width);
+        EXPECT_EQ(entry.bitCount, 32);
+        auto icon = image->icons.find(entry.iconId);
+        ASSERT_NE(icon, image->icons.end()) << "no icon image " << entry.iconId;
+        EXPECT_EQ(icon->second.size(), entry.bytes);
+        std::optional<Image> picture = decodeIconImage(icon->second);
+        ASSERT_TRUE(picture) << "the image does not decode";
+        EXPECT_EQ(picture->width, entry.width);
+        EXPECT_EQ(picture->height, entry.width);
+        EXPECT_EQ(triangleIconProblem(*picture), "");
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
+    EXPECT_EQ(image->icons.size(), group.entries.size());
 }
 
 // The reader must refuse what is not a PE image rather than read past it.

@@ -41,7 +41,10 @@ protected:
             if (name != "build" && name != ".git")
                 fs::copy(e.path(), source / name, fs::copy_options::recursive);
         }
-        RunResult configure = command({"cmake", "-S", source, "--preset", "windows"});
+        // The icon the windows tree made, rather than the icon maker built
+        // again with the host's compiler: the icon is not what this checks.
+        RunResult configure = command({"cmake", "-S", source, "--preset", "windows",
+            "-DQUORVELL_ICON_DIR=" QUORVELL_WINDOWS_BUILD_DIR "/icon"});
         ASSERT_EQ(configure.exitCode, 0) << configure.output;
     }
 

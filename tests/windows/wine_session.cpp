@@ -1,5 +1,6 @@
 #include "wine_session.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -9,8 +10,6 @@ namespace {
 // A fresh prefix takes seconds; minutes on a slow machine.
 const std::chrono::minutes BOOT_TIMEOUT(3);
 const std::chrono::seconds SERVER_TIMEOUT(30);
-// What the package scripts/fetch-dxvk.sh pins says of itself in its log.
-const char* const DXVK_VERSION = "2.6.0";
 
 }  // namespace
 
@@ -139,5 +138,13 @@ std::string WineSession::d3d9Problem(const std::string& program) const
     std::string log = readFile(dxvkLogPath(program));  // "" when there is none
     if (d3d9_ == D3D9Implementation::wined3d)
         return log.empty() ? "" : "DXVK drew, not Wine's own d3d9";
-    return dxvkLogProblem(log, DXVK_VERSION);
+    // The version of the package scripts/fetch-dxvk.sh fetched, which its
+    // log must name.
+    std::string version = readFile(QUORVELL_DXVK_VERSION_FILE);
+    while (!version.empty() && std::isspace((unsigned char)version.back()))
+        version.pop_back();
+    if (version.empty())
+        return "no DXVK version in " QUORVELL_DXVK_VERSION_FILE
+               " (scripts/fetch-dxvk.sh fetched none)";
+    return dxvkLogProblem(log, version);
 }

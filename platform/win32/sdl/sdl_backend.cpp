@@ -15,6 +15,7 @@
 
 #include "frame_pacer.h"
 #include "video_driver.h"
+#include "window_icon.h"
 #include "window_backend.h"
 #include "window_events.h"
 #include "x11_connection.h"
@@ -254,6 +255,7 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
         SdlVideo::release();
         return nullptr;
     }
+    sdl::setWindowIcon(window);
     // Unless told otherwise, SDL would put the window's pixels on GL, which
     // costs more than the whole frame drawn here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
