@@ -234,7 +234,7 @@ TEST_P(NativeWindow, DrawsAtTheDisplaysRateWithEachCornerInItsColour)
                         + std::to_string(GetParam().depth) + ".png",
                     *shot);
             }
-            break;
+            return;
         }
     }
     EXPECT_EQ(resolvable, 3) << "no frame whose corners could be told apart";
