@@ -28,7 +28,8 @@ void PresentedBackBuffer::writeStretched(uint32_t* client, size_t pitch)
     // A copy or flip chain keeps its back buffer, so it is written as drawn;
     // a discard one need not be written at all.
     if (discard && surface_->clearPending())
-        composer_.compose(*surface_, stretch_, client, pitch);
+        composer_.compose(*surface_, stretch_, client, pitch,
+            ClientBox{0, 0, stretch_.targetWidth(), stretch_.targetHeight()});
     else
         stretch_.apply(PixelRect{surface_->pixels().data(), width, height}, client, pitch);
 }

@@ -14,10 +14,7 @@ class PresentedBackBuffer final : public win32::PresentedFrame {
 public:
     // Room for the frames of `surface`, which keeps up to `budget` triangles;
     // throws std::bad_alloc, leaving it as it was.
-    void reserve(const Surface& surface, size_t budget)
-    {
-        composer_.reserve(surface.width(), budget);
-    }
+    void reserve(const Surface&, size_t budget) { composer_.reserve(budget); }
     // The next frame to present.
     void use(Surface& surface, bool discardSwap, bool waitForRetrace);
 

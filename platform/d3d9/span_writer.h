@@ -33,4 +33,30 @@ void shadeSpan(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 // The same with SSE2 alone, whatever the CPU has, for comparing the two.
 void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, int y);
 
+// Which source column each column of a row shown at another width takes:
+// target column x takes source column columns[x], and firstTargets[s] is
+// the first target column that takes s or one right of it (one entry past
+// the source's last column). Columns only grow from left to right.
+// straightEnd[s] is the first source column from s on that is not taken by
+// exactly one target column: source columns [s, straightEnd[s]) go to
+// consecutive target columns. columns[] may be read up to seven entries
+// past the target's last column.
+struct ColumnSampling {
+    const int* columns;
+    const int* firstTargets;
+    const int* straightEnd;
+    bool narrower;  // no source column is taken twice
+    bool everyOther;  // columns[x] == columns[0] + 2 * x
+};
+
+// Source pixels [first, last] of row y, each the pixel shadeSpan gives
+// there, written only to the target columns that take them, into `out`, a
+// target row indexed by its own x. Each lane is stepped as shadeSpan steps
+// it; only the lanes some target column takes are divided and stored.
+void shadeSampledSpan(uint32_t* out, int first, int last, const SpanPlanes& planes, int y,
+    const ColumnSampling& sampling);
+// The same with SSE2 alone, for comparing the two.
+void shadeSampledSpanSse2(uint32_t* out, int first, int last, const SpanPlanes& planes, int y,
+    const ColumnSampling& sampling);
+
 }  // namespace d3d9
