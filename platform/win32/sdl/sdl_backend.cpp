@@ -18,6 +18,8 @@
 
 namespace {
 
+class SdlWindow;
+
 // SDL's video subsystem, up while any window needs it.
 class SdlVideo {
 public:
@@ -36,6 +38,9 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     static std::map<Uint32, HWND>& owners() { return instance().owners_; }
+    // Each window of this backend by its id, to tell it what happens to
+    // its pixels.
+    static std::map<Uint32, SdlWindow*>& windows() { return instance().windows_; }
 
 private:
     static SdlVideo& instance()
@@ -47,6 +52,7 @@ private:
     }
     int users_ = 0;
     std::map<Uint32, HWND> owners_;
+    std::map<Uint32, SdlWindow*> windows_;
 };
 
 // Waits for each frame's turn at the display's refresh rate, sleeping
@@ -81,10 +87,12 @@ public:
         , id_(SDL_GetWindowID(window))
     {
         SdlVideo::owners()[id_] = owner;
+        SdlVideo::windows()[id_] = this;
     }
 
     ~SdlWindow() override
     {
+        SdlVideo::windows().erase(id_);
         SdlVideo::owners().erase(id_);
         SDL_DestroyWindow(window_);
         SdlVideo::release();
@@ -96,6 +104,10 @@ public:
         if (minimized)
             SDL_MinimizeWindow(window_);
     }
+
+    // What the window showed may be gone (exposed, resized, shown again):
+    // the next frame is written whole.
+    virtual void forgetShown() { }
 
 protected:
     SDL_Window* window_;
@@ -149,17 +161,48 @@ public:
             return false;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return true;
-        frame.writeStretched(static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4);
+        // The pixels keep the last picture only while the surfaces and the
+        // size stay those it was written to.
+        if (shown != shownSurface_ || target != shownTarget_ || width != shownWidth_
+            || height != shownHeight_)
+            shownStamp_ = 0;
+        win32::PresentedFrame::Written written = frame.writeStretched(
+            static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4, shownStamp_);
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
-        if (target != shown && SDL_BlitSurface(target, nullptr, shown, nullptr) != 0)
+        shownStamp_ = written.stamp;
+        shownSurface_ = shown;
+        shownTarget_ = target;
+        shownWidth_ = width;
+        shownHeight_ = height;
+        // Only what was written reaches the window, and the X server copies
+        // only that.
+        SDL_Rect rect{int(written.pixels.left), int(written.pixels.top),
+            int(written.pixels.right - written.pixels.left),
+            int(written.pixels.bottom - written.pixels.top)};
+        if (rect.w <= 0 || rect.h <= 0)
             return true;
-        SDL_UpdateWindowSurface(window_);
+        if (target != shown) {
+            SDL_Rect onto = rect;
+            if (SDL_BlitSurface(target, &rect, shown, &onto) != 0) {
+                shownStamp_ = 0;
+                return true;
+            }
+        }
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
         return true;
     }
 
+    void forgetShown() override { shownStamp_ = 0; }
+
 private:
     SDL_Surface* staging_ = nullptr;
+    // The picture the window's pixels show, as its writer named it (0:
+    // unknown), and what it was written to.
+    uint64_t shownStamp_ = 0;
+    const SDL_Surface* shownSurface_ = nullptr;
+    const SDL_Surface* shownTarget_ = nullptr;
+    int shownWidth_ = 0, shownHeight_ = 0;
     FramePacer pacer_;
 };
 
@@ -359,6 +402,18 @@ void windowEvent(const SDL_WindowEvent& e)
     HWND window = ownerOf(e.windowID);
     if (!window)
         return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        auto it = SdlVideo::windows().find(e.windowID);
+        if (it != SdlVideo::windows().end())
+            it->second->forgetShown();
+        break;
+    }
+    default: break;
+    }
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: win32::reportCloseRequested(window); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: win32::reportClientResized(window, e.data1, e.data2); break;
