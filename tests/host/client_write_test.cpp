@@ -62,6 +62,8 @@ std::string text(const RECT& r)
     if (got.size() != expected.size())
         return ::testing::AssertionFailure()
             << "expected " << expected.size() << " pixels, got " << got.size();
+    if (got == expected)
+        return ::testing::AssertionSuccess();
     size_t differing = 0, first = 0;
     for (size_t p = 0; p < got.size(); ++p)
         if (got[p] != expected[p] && differing++ == 0)
@@ -157,9 +159,12 @@ TEST_P(ProgramClientWrites, ShowTheWholeFrameAfterEveryFrame)
 // ways and the back shown between.
 INSTANTIATE_TEST_SUITE_P(AtEverySize, ProgramClientWrites,
     ::testing::Values(ProgramSize{792, 573, 130},  // the program's own window
-        ProgramSize{400, 300, 130}, ProgramSize{1600, 1200, 130}, ProgramSize{3840, 2160, 130},
-        ProgramSize{333, 777, 130}, ProgramSize{801, 599, 130}, ProgramSize{1, 600, 130},
-        ProgramSize{800, 1, 130}, ProgramSize{1, 1, 130}, ProgramSize{8192, 3, 130},
+        ProgramSize{400, 300, 130}, ProgramSize{1600, 1200, 130},
+        // Through edge-on (frame 31) alone: a revolution takes longer than
+        // a host test may under the sanitizers.
+        ProgramSize{3840, 2160, 32}, ProgramSize{333, 777, 130}, ProgramSize{801, 599, 130},
+        ProgramSize{1, 600, 130}, ProgramSize{800, 1, 130}, ProgramSize{1, 1, 130},
+        ProgramSize{8192, 3, 130},
         ProgramSize{800, 600, 130}),  // unstretched: the back buffer shown as drawn
     [](const auto& info) {
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);

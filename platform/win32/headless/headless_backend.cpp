@@ -80,6 +80,8 @@ public:
         out.height = clientHeight;
         out.waitedForVerticalSync = frame.waitForVerticalSync;
         out.written = RECT{0, 0, clientWidth, clientHeight};
+        if (!stretched)
+            out.wholeRedraw.clear();  // the frame is the back buffer as drawn
         if (stretched) {
             win32::PresentedFrame::Written written
                 = frame.writeStretched(out.pixels.data(), size_t(clientWidth), s.shownStamp);
