@@ -120,7 +120,13 @@ private:
 // X server where it can be), with no GPU or GL in between.
 class SurfaceWindow : public SdlWindow {
 public:
-    using SdlWindow::SdlWindow;
+    // Unless `writeChanges`, every frame is written and shown whole, for
+    // comparison (QUORVELL_SDL_PRESENT=surface-whole).
+    SurfaceWindow(HWND owner, SDL_Window* window, bool writeChanges)
+        : SdlWindow(owner, window)
+        , writeChanges_(writeChanges)
+    {
+    }
 
     ~SurfaceWindow() override
     {
@@ -163,8 +169,8 @@ public:
             return true;
         // The pixels keep the last picture only while the surfaces and the
         // size stay those it was written to.
-        if (shown != shownSurface_ || target != shownTarget_ || width != shownWidth_
-            || height != shownHeight_)
+        if (!writeChanges_ || shown != shownSurface_ || target != shownTarget_
+            || width != shownWidth_ || height != shownHeight_)
             shownStamp_ = 0;
         win32::PresentedFrame::Written written = frame.writeStretched(
             static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4, shownStamp_);
@@ -196,6 +202,7 @@ public:
     void forgetShown() override { shownStamp_ = 0; }
 
 private:
+    bool writeChanges_;
     SDL_Surface* staging_ = nullptr;
     // The picture the window's pixels show, as its writer named it (0:
     // unknown), and what it was written to.
@@ -271,10 +278,10 @@ private:
     FramePacer pacer_;
 };
 
-bool textureAsked()
+bool presentAsked(const char* way)
 {
     const char* asked = SDL_getenv("QUORVELL_SDL_PRESENT");
-    return asked && std::strcmp(asked, "texture") == 0;
+    return asked && std::strcmp(asked, way) == 0;
 }
 
 void reportNoSdlWindow()
@@ -299,7 +306,7 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     // Unless told otherwise, SDL would put the window's pixels on GL, which
     // costs more than the whole frame drawn here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    bool surface = !textureAsked() && SDL_GetWindowSurface(window) != nullptr;
+    bool surface = !presentAsked("texture") && SDL_GetWindowSurface(window) != nullptr;
     SDL_Renderer* renderer
         = surface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!surface && !renderer) {
@@ -310,7 +317,7 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     }
     try {
         if (surface)
-            return std::make_unique<SurfaceWindow>(owner, window);
+            return std::make_unique<SurfaceWindow>(owner, window, !presentAsked("surface-whole"));
         return std::make_unique<TextureWindow>(owner, window, renderer);
     } catch (const std::bad_alloc&) {
         // The window was not made: nothing of it may stay.
