@@ -149,7 +149,7 @@ echo "== The native SDL window on Xvfb, 800 x 600 (the program's), CPU time per 
 echo "   (immediate: the median of three runs; the GL texture is what QUORVELL_SDL_PRESENT=texture asks for;"
 echo "   program / headless: the program's CPU per frame over the headless frame of the same renderer above)"
 headless_ms=$(awk -v f="${host_fps[800 600]}" 'BEGIN { printf "%.4f", 1000 / f }')
-printf '%-44s %10s %12s %12s %18s\n' "presentation" "fps" "program ms" "X server ms" "program / headless"
+printf '%-50s %10s %12s %12s %18s\n' "presentation" "fps" "program ms" "X server ms" "program / headless"
 for key in "surface immediate" "surface-whole immediate" "surface paced" "texture immediate" "texture paced"; do
   read -r rate program server <<<"${native[$key]}"
   case $key in
@@ -158,7 +158,7 @@ for key in "surface immediate" "surface-whole immediate" "surface paced" "textur
     texture*) name="GL texture" ;;
   esac
   [ "${key#* }" = immediate ] && name="$name, immediate" || name="$name, paced"
-  printf '%-44s %10s %12s %12s %18s\n' "$name" "$rate" "$program" "$server" \
+  printf '%-50s %10s %12s %12s %18s\n' "$name" "$rate" "$program" "$server" \
     "$(awk -v p="$program" -v h="$headless_ms" 'BEGIN { printf "%.2f", p / h }')"
 done
 read -r _ _ changes_server <<<"${native[surface immediate]}"
