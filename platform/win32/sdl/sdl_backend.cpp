@@ -86,8 +86,14 @@ public:
         : window_(window)
         , id_(SDL_GetWindowID(window))
     {
-        SdlVideo::owners()[id_] = owner;
         SdlVideo::windows()[id_] = this;
+        try {
+            SdlVideo::owners()[id_] = owner;
+        } catch (...) {
+            // No window is made: nothing may name it.
+            SdlVideo::windows().erase(id_);
+            throw;
+        }
     }
 
     ~SdlWindow() override
