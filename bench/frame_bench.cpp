@@ -2,7 +2,8 @@
 // in the same run: the work of an eager device (filling the 800 x 600 back
 // buffer once and writing the window's client area once), and the physical
 // one, writing what the window shows once. The headline row is the
-// program's own window (800 x 600 outer, so every frame is stretched).
+// program's own window (800 x 600 outer, so every frame is stretched),
+// each frame written whole; one row writes only what changes.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -102,11 +103,14 @@ private:
 // sees it between set-up and teardown; resized once to `client` if given.
 class HeadlessRenderer {
 public:
+    // Unless `writeChanges`, the client image is taken as unknown at every
+    // present, so that every frame is written whole.
     HeadlessRenderer(int outerWidth, int outerHeight, int clientWidth = 0, int clientHeight = 0,
-        bool keepFrames = true)
+        bool keepFrames = true, bool writeChanges = false)
     {
         resetToProcessStart();
         d3d9::keepFrames(keepFrames);
+        headless::keepClientImage(writeChanges);
         window_ = createTestWindow("Bench", outerWidth, outerHeight);
         ok_ = window_ && setupRenderer(window_);
         if (clientWidth > 0) {
@@ -204,6 +208,16 @@ void BM_ProgramWindow(benchmark::State& state)
     drawFrames(state, renderer, false, false);
 }
 BENCHMARK(BM_ProgramWindow);
+
+// The program's window writing only the pixels that can differ from the
+// frame before, as a window that keeps its pixels lets it, over ten
+// revolutions of the triangle (0.05 radians a frame).
+void BM_ProgramWindowWritingChanges(benchmark::State& state)
+{
+    HeadlessRenderer renderer(PROGRAM_WIDTH, PROGRAM_HEIGHT, 0, 0, true, true);
+    drawFrames(state, renderer, false, false);
+}
+BENCHMARK(BM_ProgramWindowWritingChanges)->Iterations(1257);
 
 // The same with every triangle drawn into the back buffer as it comes: the
 // device as it was before frames were kept, for comparison in one run.

@@ -5,8 +5,9 @@
 # renderer on Wine's Direct3D 9 (llvmpipe, all its threads) and on DXVK's
 # (Mesa's Vulkan driver, whose device is llvmpipe, all its threads) beside the stand-in's on one core, for the
 # program's window and the unstretched one, and the stand-in's native SDL
-# window both ways it shows a frame, back to back and paced, with the CPU
-# time the program and the X server spend per frame.
+# window both ways it shows a frame, back to back and paced (and its own
+# pixels written whole at every frame, for comparison), with the CPU time
+# the program and the X server spend per frame.
 #   scripts/bench.sh [frames]     frames for the frame-rate comparison (default 2000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -114,6 +115,9 @@ for present in surface texture; do
   native[$present immediate]=$(native_median "$present" "$frames" immediate) || true
   native[$present paced]=$(native_run "$present" 300) || true
 done
+# The window's own pixels with every frame written and shown whole, for
+# what writing only what changes saves the program and the X server.
+native[surface-whole immediate]=$(native_median surface-whole "$frames" immediate) || true
 
 for size in "${windows[@]}"; do
   if [ -z "${wine_fps[$size]}" ] || [ -z "${dxvk_fps[$size]:-}" ] || [ -z "${host_fps[$size]}" ]; then
@@ -121,7 +125,7 @@ for size in "${windows[@]}"; do
     exit 1
   fi
 done
-for key in "surface immediate" "surface paced" "texture immediate" "texture paced"; do
+for key in "surface immediate" "surface-whole immediate" "surface paced" "texture immediate" "texture paced"; do
   if [ -z "${native[$key]:-}" ]; then
     echo "bench: the native window's run ($key) printed no figure" >&2
     exit 1
@@ -142,14 +146,21 @@ done
 
 echo
 echo "== The native SDL window on Xvfb, 800 x 600 (the program's), CPU time per frame"
-echo "   (immediate: the median of three runs; the GL texture is what QUORVELL_SDL_PRESENT=texture asks for)"
-printf '%-44s %10s %12s %12s\n' "presentation" "fps" "program ms" "X server ms"
-for key in "surface immediate" "surface paced" "texture immediate" "texture paced"; do
+echo "   (immediate: the median of three runs; the GL texture is what QUORVELL_SDL_PRESENT=texture asks for;"
+echo "   program / headless: the program's CPU per frame over the headless frame of the same renderer above)"
+headless_ms=$(awk -v f="${host_fps[800 600]}" 'BEGIN { printf "%.4f", 1000 / f }')
+printf '%-50s %10s %12s %12s %18s\n' "presentation" "fps" "program ms" "X server ms" "program / headless"
+for key in "surface immediate" "surface-whole immediate" "surface paced" "texture immediate" "texture paced"; do
   read -r rate program server <<<"${native[$key]}"
   case $key in
+    surface-whole*) name="window's own pixels, each frame whole" ;;
     surface*) name="window's own pixels" ;;
     texture*) name="GL texture" ;;
   esac
   [ "${key#* }" = immediate ] && name="$name, immediate" || name="$name, paced"
-  printf '%-44s %10s %12s %12s\n' "$name" "$rate" "$program" "$server"
+  printf '%-50s %10s %12s %12s %18s\n' "$name" "$rate" "$program" "$server" \
+    "$(awk -v p="$program" -v h="$headless_ms" 'BEGIN { printf "%.2f", p / h }')"
 done
+read -r _ _ changes_server <<<"${native[surface immediate]}"
+read -r _ _ whole_server <<<"${native[surface-whole immediate]}"
+echo "X server CPU per frame, writing what changes / writing whole: $(awk -v a="$changes_server" -v b="$whole_server" 'BEGIN { printf "%.2f", a / b }')"

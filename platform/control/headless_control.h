@@ -16,6 +16,11 @@ struct Frame {
     int height = 0;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row from the top
     bool waitedForVerticalSync = false;  // as a window on a display would have
+    // The pixels the present wrote; the rest were left as the frame before
+    // left them.
+    RECT written{};
+    // With redrawWholeBeside(true): the same frame written whole afresh.
+    std::vector<uint32_t> wholeRedraw;
 };
 
 struct ScriptedEvent {
@@ -46,7 +51,17 @@ void onPresent(std::function<void(unsigned frame, const Frame&)> observer);
 enum class Shown { NotYet, Normally, Minimized };
 Shown newestShown();
 
-// Forget the script, the frames and the observer.
+// Whether the client image is kept from one present to the next, as a
+// window's pixels are (unless told otherwise), or taken as unknown at each
+// present, so that every frame is written whole.
+void keepClientImage(bool keep);
+// Whether each stretched present also writes the whole frame afresh into
+// Frame::wholeRedraw, to compare with what it wrote into the client image
+// (allocates on each new size; off unless told).
+void redrawWholeBeside(bool redraw);
+
+// Forget the script, the frames and the observer, and the two settings
+// above.
 void reset();
 
 }  // namespace headless

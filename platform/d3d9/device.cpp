@@ -178,6 +178,9 @@ HRESULT Device::Present(
     if (frame == faults().loseAtFrame) {
         lost_ = true;
         lostChecksLeft_ = faults().lostChecks;
+        // Whatever the window shows by the time drawing resumes, the first
+        // frame after is written whole.
+        presented_.forgetShown();
         return answer(line, D3DERR_DEVICELOST);
     }
     // Only the whole back buffer into the whole client area.

@@ -1,5 +1,6 @@
 #include "frame_composer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -8,24 +9,50 @@
 
 namespace d3d9 {
 
-void FrameComposer::reserve(int width, size_t budget)
+ClientBox unite(const ClientBox& a, const ClientBox& b)
 {
-    std::vector<uint32_t> row(size_t(width) + 1);
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return ClientBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+        std::max(a.bottom, b.bottom)};
+}
+
+void FrameComposer::reserve(size_t budget)
+{
     std::vector<RowSpans> spans;
     spans.reserve(budget);
     std::vector<int> nextRow;
     nextRow.reserve(budget);
     std::vector<Span> onRow;
     onRow.reserve(budget);
-    row_.swap(row);
     spans_.swap(spans);
     nextRow_.swap(nextRow);
     onRow_.swap(onRow);
 }
 
-void FrameComposer::compose(
-    const Surface& surface, const NearestStretch& stretch, uint32_t* target, size_t pitch)
+ClientBox FrameComposer::coveredBox(const Surface& surface, const NearestStretch& stretch)
 {
+    const std::vector<PreparedTriangle>& kept = surface.keptTriangles();
+    if (kept.empty())
+        return ClientBox{0, 0, 0, 0};
+    PixelBox box = kept.front().box;
+    for (const PreparedTriangle& triangle : kept) {
+        box.minX = std::min(box.minX, triangle.box.minX);
+        box.minY = std::min(box.minY, triangle.box.minY);
+        box.maxX = std::max(box.maxX, triangle.box.maxX);
+        box.maxY = std::max(box.maxY, triangle.box.maxY);
+    }
+    return ClientBox{stretch.firstTargetColumn(box.minX), stretch.firstTargetRow(box.minY),
+        stretch.firstTargetColumn(box.maxX + 1), stretch.firstTargetRow(box.maxY + 1)};
+}
+
+void FrameComposer::compose(const Surface& surface, const NearestStretch& stretch, uint32_t* target,
+    size_t pitch, const ClientBox& region)
+{
+    if (region.empty())
+        return;
     const std::vector<PreparedTriangle>& kept = surface.keptTriangles();
     const uint32_t clear = surface.clearColour();
     // Within the capacity reserved for the surface's budget.
@@ -37,22 +64,31 @@ void FrameComposer::compose(
         nextRow_.push_back(triangle.box.minY);
     }
 
-    const int width = stretch.targetWidth();
-    const size_t rowBytes = size_t(width) * sizeof(uint32_t);
-    uint32_t* scratch = row_.data();
+    // The clear first, in one run where the region's rows are whole and
+    // adjacent: the C library's fill writes whole lines at its full rate,
+    // which many short runs do not reach.
+    const size_t regionWidth = size_t(region.right - region.left);
+    if (regionWidth == pitch)
+        fillPixels(target + size_t(region.top) * pitch,
+            regionWidth * size_t(region.bottom - region.top), clear);
+    else
+        for (int y = region.top; y < region.bottom; ++y)
+            fillPixels(target + size_t(y) * pitch + size_t(region.left), regionWidth, clear);
+
+    const ColumnSampling sampling = stretch.sampling();
     int previous = -1;
-    for (int y = 0; y < stretch.targetHeight(); ++y) {
+    int from = 0, to = 0;  // the columns the last row made covers
+    for (int y = region.top; y < region.bottom; ++y) {
         uint32_t* out = target + size_t(y) * pitch;
         // Rows sampled only grow from the top down, so each triangle's
         // spans are stepped forward only.
         const int source = stretch.sourceRow(y);
         if (source == previous) {
-            std::memcpy(out, out - pitch, rowBytes);
+            std::memcpy(out + from, out - pitch + from, size_t(to - from) * sizeof(uint32_t));
             continue;
         }
         previous = source;
         int64_t lo = INT_MAX, hi = -1;
-        size_t spans = 0;
         for (size_t i = 0; i < kept.size(); ++i) {
             Span& span = onRow_[i];
             span = Span{1, 0};
@@ -63,26 +99,21 @@ void FrameComposer::compose(
             spans_[i].next(span.first, span.last);
             ++nextRow_[i];
             if (span.first <= span.last) {
-                ++spans;
                 lo = std::min(lo, span.first);
                 hi = std::max(hi, span.last);
             }
         }
-        if (hi < 0) {
-            fillPixels(out, size_t(width), clear);
+        from = to = 0;
+        if (hi < 0)
             continue;
-        }
-        // One span covers all it bounds; between several the clear shows.
-        if (spans > 1)
-            fillPixels(scratch + lo, size_t(hi - lo + 1), clear);
+        // The columns that sample the row's spans: within the region, since
+        // the kept triangles' box is.
+        from = stretch.firstTargetColumn(int(lo));
+        to = stretch.firstTargetColumn(int(hi) + 1);
         for (size_t i = 0; i < kept.size(); ++i)
             if (onRow_[i].first <= onRow_[i].last)
-                writeSpan(scratch, kept[i], int(onRow_[i].first), int(onRow_[i].last), source);
-        const int from = stretch.firstTargetColumn(int(lo));
-        const int to = stretch.firstTargetColumn(int(hi) + 1);
-        fillPixels(out, size_t(from), clear);
-        stretch.stretchColumns(scratch, out, from, to);
-        fillPixels(out + to, size_t(width - to), clear);
+                writeSampledSpan(
+                    out, kept[i], int(onRow_[i].first), int(onRow_[i].last), source, sampling);
     }
 }
 

@@ -1,10 +1,10 @@
-// A discard frame drawn straight at the size it is shown. For each row of
-// the client area, the back-buffer row the nearest stretch samples is drawn
-// from the kept clear and triangles into one row of scratch, between the
-// first and last pixel any triangle covers there, and only the sampled
-// columns of that stretch are copied out; the rest of the row takes the
-// clear colour. The back buffer itself is never written, and every pixel
-// shown is the one an eager clear-then-draw followed by the stretch gives.
+// A discard frame drawn straight at the size it is shown. The clear goes
+// straight into the client rows, and each covered span of each sampled row
+// is shaded straight into the client columns that sample it; a row the
+// stretch repeats is copied from the row just made. The back buffer itself
+// is never written, and every pixel shown is the one an eager clear-then-draw
+// followed by the stretch gives. A frame can be written within a box of the
+// client alone, where the rest already shows what it would be.
 #pragma once
 
 #include <cstddef>
@@ -18,22 +18,34 @@ namespace d3d9 {
 
 class Surface;
 
+// Client pixels [left, right) x [top, bottom).
+struct ClientBox {
+    int left, top, right, bottom;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+// The smallest box holding both.
+ClientBox unite(const ClientBox& a, const ClientBox& b);
+
 class FrameComposer {
 public:
-    // Room for frames of a surface `width` pixels wide keeping up to
-    // `budget` triangles; throws std::bad_alloc, leaving it as it was.
-    void reserve(int width, size_t budget);
+    // Room for frames keeping up to `budget` triangles; throws
+    // std::bad_alloc, leaving it as it was.
+    void reserve(size_t budget);
 
+    // The client pixels `surface`'s kept triangles can cover through
+    // `stretch`; empty where it keeps none.
+    static ClientBox coveredBox(const Surface& surface, const NearestStretch& stretch);
     // `surface`'s kept frame through `stretch`, planned from the surface's
-    // size, into target rows `pitch` pixels apart. Allocates nothing.
-    void compose(
-        const Surface& surface, const NearestStretch& stretch, uint32_t* target, size_t pitch);
+    // size, into target rows `pitch` pixels apart: only the pixels within
+    // `region`, which holds coveredBox(). Allocates nothing.
+    void compose(const Surface& surface, const NearestStretch& stretch, uint32_t* target,
+        size_t pitch, const ClientBox& region);
 
 private:
     struct Span {
         int64_t first, last;
     };
-    std::vector<uint32_t> row_;  // one back-buffer row
     std::vector<RowSpans> spans_;  // each kept triangle's rows, from its top
     std::vector<int> nextRow_;  // the row each of spans_ gives next
     std::vector<Span> onRow_;  // each kept triangle's span on the row at hand

@@ -25,11 +25,17 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
     // Made whole aside and then taken, so that a failed allocation leaves
     // the tables of the last pair.
     std::vector<int> rows(static_cast<size_t>(targetHeight));
-    std::vector<int> columns(static_cast<size_t>(targetWidth));
+    // Seven more, so that eight can be read from any column.
+    std::vector<int> columns(static_cast<size_t>(targetWidth) + 7, sourceWidth - 1);
     std::vector<int> firstTargets(static_cast<size_t>(sourceWidth) + 1, targetWidth);
+    std::vector<int> firstTargetRows(static_cast<size_t>(sourceHeight) + 1, targetHeight);
     std::vector<Run> runs;
-    for (int y = 0; y < targetHeight; ++y)
-        rows[size_t(y)] = int(nearestSource(y, targetHeight, sourceHeight));
+    for (int y = 0; y < targetHeight; ++y) {
+        int from = int(nearestSource(y, targetHeight, sourceHeight));
+        rows[size_t(y)] = from;
+        for (int skipped = y == 0 ? 0 : rows[size_t(y) - 1] + 1; skipped <= from; ++skipped)
+            firstTargetRows[size_t(skipped)] = y;
+    }
     for (int x = 0; x < targetWidth; ++x) {
         int from = int(nearestSource(x, targetWidth, sourceWidth));
         columns[size_t(x)] = from;
@@ -41,6 +47,14 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
             ++runs.back().length;
         else
             runs.push_back(Run{x, from, 1});
+    }
+    // Source columns taken by exactly one target column, each to the next
+    // target column where the one before it is taken too.
+    std::vector<int> straightEnds(static_cast<size_t>(sourceWidth) + 1, sourceWidth);
+    for (int x = sourceWidth - 1; x >= 0; --x) {
+        bool once = firstTargets[size_t(x) + 1] - firstTargets[size_t(x)] == 1
+            && columns[size_t(firstTargets[size_t(x)])] == x;
+        straightEnds[size_t(x)] = once ? straightEnds[size_t(x) + 1] : x;
     }
     // A copy per run beats a gather per pixel once runs are a few cache
     // lines long: shrinking a little keeps runs of about width / (lost
@@ -57,6 +71,8 @@ void NearestStretch::plan(int sourceWidth, int sourceHeight, int targetWidth, in
     rows_.swap(rows);
     columns_.swap(columns);
     firstTargets_.swap(firstTargets);
+    straightEnds_.swap(straightEnds);
+    firstTargetRows_.swap(firstTargetRows);
     runs_.swap(runs);
     byRuns_ = byRuns;
     everyOther_ = everyOther;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "span_writer.h"
+
 namespace d3d9 {
 
 // The source index, of `sourceSize`, nearest the centre of target index
@@ -36,6 +38,16 @@ public:
     // The first target column that takes source column `x` or one right of
     // it; targetWidth() for x past the last taken.
     int firstTargetColumn(int x) const { return firstTargets_[size_t(x)]; }
+    // The first target row that takes source row `y` or one below it;
+    // targetHeight() for y past the last taken.
+    int firstTargetRow(int y) const { return firstTargetRows_[size_t(y)]; }
+    // Which source column each target column takes, for shading a row
+    // straight into its target columns.
+    ColumnSampling sampling() const
+    {
+        return ColumnSampling{columns_.data(), firstTargets_.data(), straightEnds_.data(),
+            targetWidth_ <= sourceWidth_, everyOther_};
+    }
     // Target columns [from, to) of one row, each the source column its
     // table gives from `source`, a row of the source's width.
     void stretchColumns(const uint32_t* source, uint32_t* target, int from, int to) const;
@@ -47,8 +59,10 @@ private:
     };
     int sourceWidth_ = 0, sourceHeight_ = 0, targetWidth_ = 0, targetHeight_ = 0;
     std::vector<int> rows_;  // source row of each target row
-    std::vector<int> columns_;  // source column of each target column
+    std::vector<int> columns_;  // source column of each target column, and seven more
     std::vector<int> firstTargets_;  // per source column and one past the last
+    std::vector<int> straightEnds_;  // per source column and one past the last
+    std::vector<int> firstTargetRows_;  // per source row and one past the last
     std::vector<Run> runs_;  // used where runs are long enough to pay for a copy each
     bool byRuns_ = false;
     bool everyOther_ = false;  // each target column two source columns on from the last

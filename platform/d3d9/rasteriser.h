@@ -134,6 +134,18 @@ inline void writeSpan(uint32_t* row, const PreparedTriangle& t, int first, int l
         shadeSpan(row + first, last - first + 1, t.planes, first, y);
 }
 
+// Writes row `y`'s span [first, last] of the triangle into the columns of
+// `row`, a row of a target of another width, that take them.
+inline void writeSampledSpan(uint32_t* row, const PreparedTriangle& t, int first, int last, int y,
+    const ColumnSampling& sampling)
+{
+    if (t.flat)
+        std::fill(row + sampling.firstTargets[first], row + sampling.firstTargets[last + 1],
+            t.flatColour);
+    else
+        shadeSampledSpan(row, first, last, t.planes, y, sampling);
+}
+
 // Draws the triangle into `target` now, writing a pending clear with it.
 void rasterise(Surface& target, const PreparedTriangle& triangle);
 

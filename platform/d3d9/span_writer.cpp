@@ -109,6 +109,42 @@ void shadeSpanPortable(uint32_t* out, int count, const SpanPlanes& planes, int x
     }
 }
 
+// Source pixels [first, last] of row y into the target columns that take
+// them, each group of eight lanes stepped as shadeSpanPortable steps it and
+// shaded only where a target column takes one of its pixels.
+void shadeSampledSpanPortable(uint32_t* out, int first, int last, const SpanPlanes& planes, int y,
+    const ColumnSampling& sampling)
+{
+    const int* columns = sampling.columns;
+    int t = sampling.firstTargets[first];
+    const int end = sampling.firstTargets[last + 1];
+    if (t >= end)
+        return;
+    FourLanes low, high;
+    Floats step[4];
+    for (int k = 0; k < 4; ++k) {
+        Floats start = splat(float(planes.planes[k].at(first, y))), offset[2];
+        std::memcpy(offset, planes.laneOffset[k], sizeof(offset));
+        low.value[k] = start + offset[0];
+        high.value[k] = start + offset[1];
+        step[k] = splat(planes.step[k]);
+    }
+    for (int g = first; t < end; g += 8) {
+        const int groupEnd = sampling.firstTargets[std::min(g + 8, last + 1)];
+        if (t < groupEnd) {
+            uint32_t lanes[8];
+            Ints pixels[2] = {shadeFourLanes(low), shadeFourLanes(high)};
+            std::memcpy(lanes, pixels, sizeof(lanes));
+            for (; t < groupEnd; ++t)
+                out[t] = lanes[columns[t] - g];
+        }
+        for (int k = 0; k < 4; ++k) {
+            low.value[k] += step[k];
+            high.value[k] += step[k];
+        }
+    }
+}
+
 #if QUORVELL_SSE2_KERNEL
 // b, g, r over w and 1/w of four lanes.
 struct Lanes {
@@ -203,6 +239,81 @@ void shadeSpanSse2(uint32_t* out, int count, const SpanPlanes& planes, int x, in
     }
     shadeTail(out + i, count - i, s);
 }
+
+// Lanes 0, 2, 4 and 6 of a span's eight (or 1, 3, 5 and 7 where `odd`).
+template <bool odd> QUORVELL_INLINE Lanes everyOtherLane(const Span& s)
+{
+    Lanes taken;
+    for (int k = 0; k < 4; ++k)
+        taken.value[k] = _mm_shuffle_ps(s.low.value[k], s.high.value[k],
+            odd ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0));
+    return taken;
+}
+
+// Target columns [t, end) of a stretch that takes every other source
+// column, the first from lane 0 of the span's first eight (1 where `odd`).
+template <bool odd> QUORVELL_INLINE void shadeEveryOtherSse2(uint32_t* out, int t, int end, Span& s)
+{
+    for (; t < end; t += 4) {
+        __m128i pixels = shadeFour(everyOtherLane<odd>(s));
+        if (end - t >= 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t), pixels);
+        else
+            storeFirst(out + t, pixels, end - t);
+        advance(s.low, s.step);
+        advance(s.high, s.step);
+    }
+}
+
+void shadeSampledSpanSse2(uint32_t* out, int first, int last, const SpanPlanes& planes, int y,
+    const ColumnSampling& sampling)
+{
+    const int* columns = sampling.columns;
+    int t = sampling.firstTargets[first];
+    const int end = sampling.firstTargets[last + 1];
+    if (t >= end)
+        return;
+    Span s = startSpan(planes, first, y);
+    if (sampling.everyOther) {
+        // The first target column takes the span's first source column or
+        // the one after it, and each next one two further on.
+        if (columns[t] == first)
+            shadeEveryOtherSse2<false>(out, t, end, s);
+        else
+            shadeEveryOtherSse2<true>(out, t, end, s);
+        return;
+    }
+    // t is always the first target column that takes source column g or
+    // one right of it.
+    for (int g = first; t < end;) {
+        // Whole groups of eight that go to consecutive target columns are
+        // stored as shadeSpan stores them, shifted by the columns dropped.
+        const int straight = std::min(sampling.straightEnd[g], last + 1);
+        if (straight - g >= 8) {
+            uint32_t* shifted = out + (t - g);
+            for (; straight - g >= 8; g += 8) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(shifted + g), shadeFour(s.low));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(shifted + g + 4), shadeFour(s.high));
+                advance(s.low, s.step);
+                advance(s.high, s.step);
+            }
+            t = sampling.firstTargets[g];
+            continue;
+        }
+        // Otherwise each target column from its lane.
+        const int groupEnd = sampling.firstTargets[std::min(g + 8, last + 1)];
+        if (t < groupEnd) {
+            alignas(16) uint32_t lanes[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), shadeFour(s.low));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), shadeFour(s.high));
+            for (; t < groupEnd; ++t)
+                out[t] = lanes[columns[t] - g];
+        }
+        advance(s.low, s.step);
+        advance(s.high, s.step);
+        g += 8;
+    }
+}
 #endif
 
 #if QUORVELL_AVX2_KERNEL
@@ -247,6 +358,131 @@ __attribute__((target("avx2"))) void shadeSpanAvx2(
     }
 }
 
+// Lanes 0, 2, 4 and 6 of `a` then of `b` (1, 3, 5 and 7 where `odd`),
+// in that order: each half's pairs picked, then the halves' pairs put in
+// order.
+template <bool odd> QUORVELL_AVX2 __m256 everyOtherLane(__m256 a, __m256 b)
+{
+    __m256 pairs = _mm256_shuffle_ps(a, b, odd ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castps_pd(pairs), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// Target columns [t, end) of a stretch that takes every other source
+// column, eight from each sixteen source pixels.
+template <bool odd> QUORVELL_AVX2 void shadeEveryOtherAvx2(
+    uint32_t* out, int t, int end, __m256 (&v)[4], const __m256 (&step)[4])
+{
+    for (; t < end; t += 8) {
+        __m256 taken[4];
+        for (int k = 0; k < 4; ++k) {
+            __m256 a = v[k], b = _mm256_add_ps(a, step[k]);
+            v[k] = _mm256_add_ps(b, step[k]);
+            taken[k] = everyOtherLane<odd>(a, b);
+        }
+        __m256i pixels = shadeEight(taken);
+        if (end - t >= 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t), pixels);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out + t),
+                _mm256_cmpgt_epi32(
+                    _mm256_set1_epi32(end - t), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)),
+                pixels);
+    }
+}
+
+__attribute__((target("avx2"))) void shadeSampledSpanAvx2(uint32_t* out, int first, int last,
+    const SpanPlanes& planes, int y, const ColumnSampling& sampling)
+{
+    const int* columns = sampling.columns;
+    int t = sampling.firstTargets[first];
+    const int end = sampling.firstTargets[last + 1];
+    if (t >= end)
+        return;
+    __m256 v[4], step[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm256_add_ps(_mm256_set1_ps(float(planes.planes[k].at(first, y))),
+            _mm256_load_ps(planes.laneOffset[k]));
+        step[k] = _mm256_set1_ps(planes.step[k]);
+    }
+    if (sampling.everyOther) {
+        if (columns[t] == first)
+            shadeEveryOtherAvx2<false>(out, t, end, v, step);
+        else
+            shadeEveryOtherAvx2<true>(out, t, end, v, step);
+        return;
+    }
+    if (sampling.narrower) {
+        for (int g = first; t < end;) {
+            // Whole groups of eight that go to consecutive target columns
+            // are stored as shadeSpan stores them, shifted by the columns
+            // dropped before them.
+            const int straight = std::min(sampling.straightEnd[g], last + 1);
+            uint32_t* shifted = out + (t - g);
+            for (; straight - g >= 8; g += 8) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + g), shadeEight(v));
+                for (int k = 0; k < 4; ++k)
+                    v[k] = _mm256_add_ps(v[k], step[k]);
+            }
+            t = sampling.firstTargets[g];
+            if (t >= end)
+                return;
+            // Any other eight go to the next target columns that take them,
+            // picked by their lanes; a store's columns past the eight's own
+            // are written again by the next eight's, and none past the span's.
+            __m256i lane = _mm256_sub_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + t)),
+                _mm256_set1_epi32(g));
+            __m256i pixels = _mm256_permutevar8x32_epi32(shadeEight(v), lane);
+            if (end - t >= 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t), pixels);
+            else
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(out + t),
+                    _mm256_cmpgt_epi32(
+                        _mm256_set1_epi32(end - t), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)),
+                    pixels);
+            for (int k = 0; k < 4; ++k)
+                v[k] = _mm256_add_ps(v[k], step[k]);
+            g += 8;
+            t = sampling.firstTargets[std::min(g, last + 1)];
+        }
+        return;
+    }
+    for (int g = first; t < end;) {
+        const int straight = std::min(sampling.straightEnd[g], last + 1);
+        if (straight - g >= 8) {
+            uint32_t* shifted = out + (t - g);
+            for (; straight - g >= 8; g += 8) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted + g), shadeEight(v));
+                for (int k = 0; k < 4; ++k)
+                    v[k] = _mm256_add_ps(v[k], step[k]);
+            }
+            t = sampling.firstTargets[g];
+            continue;
+        }
+        const int groupEnd = sampling.firstTargets[std::min(g + 8, last + 1)];
+        if (t < groupEnd) {
+            __m256i pixels = shadeEight(v);
+            // Enlarging: eight target columns at a time from the eight
+            // pixels, each by its lane.
+            const __m256i from = _mm256_set1_epi32(g);
+            for (; groupEnd - t >= 8; t += 8) {
+                __m256i lane = _mm256_sub_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + t)), from);
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(out + t), _mm256_permutevar8x32_epi32(pixels, lane));
+            }
+            alignas(32) uint32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), pixels);
+            for (; t < groupEnd; ++t)
+                out[t] = lanes[columns[t] - g];
+        }
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm256_add_ps(v[k], step[k]);
+        g += 8;
+    }
+}
+
 #undef QUORVELL_AVX2
 #endif
 #undef QUORVELL_INLINE
@@ -288,11 +524,33 @@ SpanKernel bestKernel()
 SpanKernel inUse = bestKernel();
 SpanShader shader = shaderOf(inUse);
 
+// The same kernel's sampled routine.
+SampledSpanShader sampledShaderOf(SpanKernel kernel)
+{
+    switch (kernel) {
+#if QUORVELL_AVX2_KERNEL
+    case SpanKernel::Avx2: return shadeSampledSpanAvx2;
+#endif
+#if QUORVELL_SSE2_KERNEL
+    case SpanKernel::Sse2: return shadeSampledSpanSse2;
+#endif
+    case SpanKernel::Portable: return shadeSampledSpanPortable;
+    default: return nullptr;
+    }
+}
+
+SampledSpanShader sampledShader = sampledShaderOf(inUse);
+
 }  // namespace
 
 SpanShader spanShader(SpanKernel kernel)
 {
     return cpuHas(kernel) ? shaderOf(kernel) : nullptr;
+}
+
+SampledSpanShader sampledSpanShader(SpanKernel kernel)
+{
+    return cpuHas(kernel) ? sampledShaderOf(kernel) : nullptr;
 }
 
 const char* spanKernelName(SpanKernel kernel)
@@ -316,6 +574,7 @@ bool useSpanKernel(SpanKernel kernel)
         return false;
     inUse = kernel;
     shader = shaderOf(kernel);
+    sampledShader = sampledShaderOf(kernel);
     return true;
 }
 
@@ -332,6 +591,12 @@ SpanKernel spanKernelInUse()
 void shadeSpan(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 {
     shader(out, count, planes, x, y);
+}
+
+void shadeSampledSpan(uint32_t* out, int first, int last, const SpanPlanes& planes, int y,
+    const ColumnSampling& sampling)
+{
+    sampledShader(out, first, last, planes, y, sampling);
 }
 
 void fillPixels(uint32_t* out, size_t count, uint32_t colour)

@@ -38,4 +38,32 @@ void shadeSpan(uint32_t* out, int count, const SpanPlanes& planes, int x, int y)
 using SpanShader = void (*)(uint32_t* out, int count, const SpanPlanes& planes, int x, int y);
 SpanShader spanShader(SpanKernel kernel);
 
+// Which source column each column of a row shown at another width takes:
+// target column x takes source column columns[x], and firstTargets[s] is
+// the first target column that takes s or one right of it (one entry past
+// the source's last column). Columns only grow from left to right.
+// straightEnd[s] is the first source column from s on that is not taken by
+// exactly one target column: source columns [s, straightEnd[s]) go to
+// consecutive target columns. columns[] may be read up to seven entries
+// past the target's last column.
+struct ColumnSampling {
+    const int* columns;
+    const int* firstTargets;
+    const int* straightEnd;
+    bool narrower;  // no source column is taken twice
+    bool everyOther;  // columns[x] == columns[0] + 2 * x
+};
+
+// Source pixels [first, last] of row y, each the pixel shadeSpan gives
+// there, written only to the target columns that take them, into `out`, a
+// target row indexed by its own x. Each lane is stepped as shadeSpan steps
+// it; only the lanes some target column takes are divided and stored.
+void shadeSampledSpan(uint32_t* out, int first, int last, const SpanPlanes& planes, int y,
+    const ColumnSampling& sampling);
+// The same by one kernel, for comparing them: null where this build or CPU
+// lacks it.
+using SampledSpanShader = void (*)(uint32_t* out, int first, int last, const SpanPlanes& planes,
+    int y, const ColumnSampling& sampling);
+SampledSpanShader sampledSpanShader(SpanKernel kernel);
+
 }  // namespace d3d9

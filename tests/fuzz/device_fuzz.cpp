@@ -942,6 +942,13 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     resetToProcessStart();
+    // After every stretched present the client must show what the frame
+    // written whole gives, however little of it the present wrote.
+    headless::redrawWholeBeside(true);
+    headless::onPresent([](unsigned, const headless::Frame& f) {
+        check(f.wholeRedraw.empty() || f.pixels == f.wholeRedraw,
+            "the client shows the frame written whole");
+    });
     FuzzInput in(data, size);
     Program(in).run();
     return 0;

@@ -229,6 +229,14 @@ SEEDS = {
     .fail_next_call(3)
     .create_window(808, 627)
     .pump(),
+    # Kept frames shown stretched in the program's window, cleared to one
+    # colour and then another: the second present must write the whole
+    # client, not only where triangles were.
+    "seed-stretched-frames-of-two-clear-colours": window_and_device(window=(800, 600))
+    .clear(0xFF336699)
+    .present()
+    .clear(0xFF996633)
+    .present(),
     # Set-up with an allocation failing in each creation call, then Reset.
     "seed-creation-no-memory-then-reset": Program()
     .fail_next_call(1)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "nearest_stretch.h"
 #include "pipeline.h"
 #include "span_writer.h"
 
@@ -246,6 +247,45 @@ TEST(SpanShading, EveryPathGivesTheSse2PixelsWhereChannelsOverflow)
                               << plain[size_t(i) + 1];
                 break;
             }
+    }
+}
+
+// A span shaded straight into the columns of a row shown at another width
+// gives each of them the pixel that shading the whole span and taking the
+// column through the stretch gives; no other column is written.
+TEST(SpanShading, SampledColumnsAreThoseOfTheWholeSpanStretched)
+{
+    const int y = 77, sourceWidth = 800;
+    // Shrinking a little (runs of columns), halving (every other column),
+    // shrinking and enlarging by other ratios (a column at a time).
+    for (int targetWidth : {792, 400, 1600, 3840, 333, 801, 1, 7, 8192}) {
+        d3d9::NearestStretch stretch;
+        stretch.plan(sourceWidth, 1, targetWidth, 1);
+        const d3d9::ColumnSampling sampling = stretch.sampling();
+        for (int count : {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 333, 800}) {
+            for (int first : {0, 1, 2, 6, 401}) {
+                if (first + count > sourceWidth)
+                    continue;
+                const int last = first + count - 1;
+                SCOPED_TRACE(::testing::Message()
+                    << "to width " << targetWidth << ": " << count << " pixels from x " << first);
+                d3d9::Plane planes[4];
+                steepPlanes(first, y, planes);
+                const d3d9::SpanPlanes prepared(planes);
+                std::vector<uint32_t> row(sourceWidth, UNWRITTEN);
+                d3d9::spanShader(referenceKernel())(row.data() + first, count, prepared, first, y);
+                std::vector<uint32_t> expected(size_t(targetWidth), UNWRITTEN);
+                stretch.stretchColumns(row.data(), expected.data(), 0, targetWidth);
+                std::vector<uint32_t> best(size_t(targetWidth), UNWRITTEN);
+                d3d9::shadeSampledSpan(best.data(), first, last, prepared, y, sampling);
+                EXPECT_EQ(best, expected) << "the kernel in use";
+                for (d3d9::SpanKernel k : kernelsHere()) {
+                    std::vector<uint32_t> by(size_t(targetWidth), UNWRITTEN);
+                    d3d9::sampledSpanShader(k)(by.data(), first, last, prepared, y, sampling);
+                    EXPECT_EQ(by, expected) << d3d9::spanKernelName(k);
+                }
+            }
+        }
     }
 }
 

@@ -233,9 +233,11 @@ unsigned XDisplay::framesIn(const WindowGeometry& g, unsigned long serial)
         drawn_.push_back({d.serial, d.area.x, d.area.y, d.area.width, d.area.height});
     }
     unsigned frames = 0;
+    // A frame may write only what changed since the last: one request
+    // within the window's area, whatever part of it.
     for (const Drawn& d : drawn_)
-        frames += d.serial < serial && d.x == g.x && d.y == g.y && d.width == g.width
-            && d.height == g.height;
+        frames += d.serial < serial && d.width > 0 && d.height > 0 && d.x >= g.x && d.y >= g.y
+            && d.x + d.width <= g.x + g.width && d.y + d.height <= g.y + g.height;
     return frames;
 }
 

@@ -45,9 +45,9 @@ public:
     // Counts what is drawn on the screen from now on (the DAMAGE extension,
     // on the root window, which sees the drawing of every window below it).
     void countDrawing();
-    // How many drawing requests since countDrawing have covered exactly the
+    // How many drawing requests since countDrawing have fallen within the
     // area `window` has now: each frame a program shows is one, from the
-    // first.
+    // first, whether it writes the whole window or only what changed.
     unsigned drawnFrames(Window window);
 
     // What a window manager sends when the user clicks the close box.

@@ -33,8 +33,19 @@ public:
     // each client pixel the back-buffer pixel nearest its centre; false,
     // with nothing changed, where there was no memory for it.
     virtual bool prepareStretch(int clientWidth, int clientHeight) = 0;
-    // Writes it into client rows `pitch` pixels apart. Allocates nothing.
-    virtual void writeStretched(uint32_t* client, size_t pitch) = 0;
+    // What a write left in the client area.
+    struct Written {
+        // The client pixels written: every other one shows what it showed
+        // before the write.
+        RECT pixels;
+        // Names the picture now shown, for the next write; 0 for none.
+        uint64_t stamp;
+    };
+    // Writes it into client rows `pitch` pixels apart, which show the
+    // picture a write named `shown` (0 where nothing says what they show):
+    // only the pixels that can differ from that picture, or all of them.
+    // Allocates nothing.
+    virtual Written writeStretched(uint32_t* client, size_t pitch, uint64_t shown) = 0;
 
 protected:
     ~PresentedFrame() = default;

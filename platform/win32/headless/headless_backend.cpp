@@ -18,6 +18,12 @@ struct State {
     unsigned presented = 0;
     Frame last;
     std::function<void(unsigned, const Frame&)> observer;
+    // The picture last.pixels shows, as its writer named it (0: unknown),
+    // and the window it was presented to.
+    uint64_t shownStamp = 0;
+    HWND shownWindow = nullptr;
+    bool keepClientImage = true;
+    bool redrawWholeBeside = false;
 };
 
 State& state()
@@ -56,32 +62,54 @@ public:
         }
         bool stretched = clientWidth != frame.width || clientHeight != frame.height;
         Frame& out = s.last;
+        const size_t size = size_t(clientWidth) * size_t(clientHeight);
         // Whatever needs memory comes first, so that a frame that cannot be
         // had leaves the last one shown and the back buffer as they were.
         try {
             if (stretched && !frame.prepareStretch(clientWidth, clientHeight))
                 return false;
-            size_t size = size_t(clientWidth) * size_t(clientHeight);
             if (out.pixels.size() != size)
                 std::vector<uint32_t>(size).swap(out.pixels);
+            if (stretched && s.redrawWholeBeside && out.wholeRedraw.size() != size)
+                std::vector<uint32_t>(size).swap(out.wholeRedraw);
         } catch (const std::bad_alloc&) {
             return false;
         }
         ++s.presented;
+        // The client image shows its last picture only while it keeps its
+        // size and shows this window.
+        if (!s.keepClientImage || out.width != clientWidth || out.height != clientHeight
+            || s.shownWindow != owner_)
+            s.shownStamp = 0;
+        s.shownWindow = owner_;
         out.width = clientWidth;
         out.height = clientHeight;
         out.waitedForVerticalSync = frame.waitForVerticalSync;
+        out.written = RECT{0, 0, clientWidth, clientHeight};
+        if (!stretched)
+            out.wholeRedraw.clear();  // the frame is the back buffer as drawn
         if (stretched) {
-            frame.writeStretched(out.pixels.data(), size_t(clientWidth));
+            win32::PresentedFrame::Written written
+                = frame.writeStretched(out.pixels.data(), size_t(clientWidth), s.shownStamp);
+            out.written = written.pixels;
+            s.shownStamp = written.stamp;
+            if (s.redrawWholeBeside) {
+                // What the client would show had the frame been written
+                // whole; where the two agree, it now shows this picture.
+                s.shownStamp
+                    = frame.writeStretched(out.wholeRedraw.data(), size_t(clientWidth), 0).stamp;
+            }
         } else if (frame.discard) {
             // Nothing to stretch, and nothing the device must keep: the back
             // buffer becomes the frame shown, and the device goes on drawing
             // into the storage it gets back, which has the back buffer's size.
             std::swap(out.pixels, frame.pixels());
+            s.shownStamp = 0;
         } else {
             // A copy or flip chain keeps its back buffer: show a copy.
             const std::vector<uint32_t>& pixels = frame.pixels();
             std::copy(pixels.begin(), pixels.end(), out.pixels.begin());
+            s.shownStamp = 0;
         }
         if (s.observer)
             s.observer(s.presented, out);
@@ -106,9 +134,17 @@ void deliver(HWND window, const ScriptedEvent& e)
 {
     switch (e.kind) {
     case ScriptedEvent::Message: win32::reportInput(window, e.message, e.wParam, e.lParam); break;
-    case ScriptedEvent::Resize: win32::reportClientResized(window, e.width, e.height); break;
+    case ScriptedEvent::Resize:
+        // A window's pixels do not outlive a resize.
+        state().shownStamp = 0;
+        win32::reportClientResized(window, e.width, e.height);
+        break;
     case ScriptedEvent::Minimize: win32::reportMinimized(window); break;
-    case ScriptedEvent::Restore: win32::reportRestored(window); break;
+    case ScriptedEvent::Restore:
+        // A window shown again is drawn again whole.
+        state().shownStamp = 0;
+        win32::reportRestored(window);
+        break;
     case ScriptedEvent::Close: win32::reportCloseRequested(window); break;
     }
 }
@@ -169,6 +205,16 @@ void onPresent(std::function<void(unsigned, const Frame&)> observer)
 Shown newestShown()
 {
     return state().scriptedShown;
+}
+
+void keepClientImage(bool keep)
+{
+    state().keepClientImage = keep;
+}
+
+void redrawWholeBeside(bool redraw)
+{
+    state().redrawWholeBeside = redraw;
 }
 
 void reset()

@@ -22,6 +22,8 @@
 
 namespace {
 
+class SdlWindow;
+
 // SDL's video subsystem, up while any window needs it.
 class SdlVideo {
 public:
@@ -46,6 +48,9 @@ public:
         }
     }
     static std::map<Uint32, HWND>& owners() { return instance().owners_; }
+    // Each window of this backend by its id, to tell it what happens to
+    // its pixels.
+    static std::map<Uint32, SdlWindow*>& windows() { return instance().windows_; }
 
 private:
     static SdlVideo& instance()
@@ -57,6 +62,7 @@ private:
     }
     int users_ = 0;
     std::map<Uint32, HWND> owners_;
+    std::map<Uint32, SdlWindow*> windows_;
 };
 
 // The refresh rate of the display the window is on; 0 where it states none.
@@ -74,12 +80,20 @@ public:
         : window_(window)
         , id_(SDL_GetWindowID(window))
     {
-        SdlVideo::owners()[id_] = owner;
+        SdlVideo::windows()[id_] = this;
+        try {
+            SdlVideo::owners()[id_] = owner;
+        } catch (...) {
+            // No window is made: nothing may name it.
+            SdlVideo::windows().erase(id_);
+            throw;
+        }
         sdl::x11::watch(window);
     }
 
     ~SdlWindow() override
     {
+        SdlVideo::windows().erase(id_);
         SdlVideo::owners().erase(id_);
         sdl::x11::forget(window_);
         SDL_DestroyWindow(window_);
@@ -93,6 +107,10 @@ public:
             SDL_MinimizeWindow(window_);
     }
 
+    // What the window showed may be gone (exposed, resized, shown again):
+    // the next frame is written whole.
+    virtual void forgetShown() { }
+
 protected:
     SDL_Window* window_;
 
@@ -104,7 +122,13 @@ private:
 // X server where it can be), with no GPU or GL in between.
 class SurfaceWindow : public SdlWindow {
 public:
-    using SdlWindow::SdlWindow;
+    // Unless `writeChanges`, every frame is written and shown whole, for
+    // comparison (QUORVELL_SDL_PRESENT=surface-whole).
+    SurfaceWindow(HWND owner, SDL_Window* window, bool writeChanges)
+        : SdlWindow(owner, window)
+        , writeChanges_(writeChanges)
+    {
+    }
 
     ~SurfaceWindow() override
     {
@@ -145,17 +169,49 @@ public:
             return false;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return true;
-        frame.writeStretched(static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4);
+        // The pixels keep the last picture only while the surfaces and the
+        // size stay those it was written to.
+        if (!writeChanges_ || shown != shownSurface_ || target != shownTarget_
+            || width != shownWidth_ || height != shownHeight_)
+            shownStamp_ = 0;
+        win32::PresentedFrame::Written written = frame.writeStretched(
+            static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4, shownStamp_);
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
-        if (target != shown && SDL_BlitSurface(target, nullptr, shown, nullptr) != 0)
+        shownStamp_ = written.stamp;
+        shownSurface_ = shown;
+        shownTarget_ = target;
+        shownWidth_ = width;
+        shownHeight_ = height;
+        // Only what was written reaches the window, and the X server copies
+        // only that.
+        SDL_Rect rect{int(written.pixels.left), int(written.pixels.top),
+            int(written.pixels.right - written.pixels.left),
+            int(written.pixels.bottom - written.pixels.top)};
+        if (rect.w <= 0 || rect.h <= 0)
             return true;
-        SDL_UpdateWindowSurface(window_);
+        if (target != shown) {
+            SDL_Rect onto = rect;
+            if (SDL_BlitSurface(target, &rect, shown, &onto) != 0) {
+                shownStamp_ = 0;
+                return true;
+            }
+        }
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
         return true;
     }
 
+    void forgetShown() override { shownStamp_ = 0; }
+
 private:
+    bool writeChanges_;
     SDL_Surface* staging_ = nullptr;
+    // The picture the window's pixels show, as its writer named it (0:
+    // unknown), and what it was written to.
+    uint64_t shownStamp_ = 0;
+    const SDL_Surface* shownSurface_ = nullptr;
+    const SDL_Surface* shownTarget_ = nullptr;
+    int shownWidth_ = 0, shownHeight_ = 0;
     sdl::FramePacer pacer_;
 };
 
@@ -223,10 +279,10 @@ private:
     sdl::FramePacer pacer_{sdl::steadyClock(), true};
 };
 
-bool textureAsked()
+bool presentAsked(const char* way)
 {
     const char* asked = SDL_getenv("QUORVELL_SDL_PRESENT");
-    return asked && std::strcmp(asked, "texture") == 0;
+    return asked && std::strcmp(asked, way) == 0;
 }
 
 // Memory that ran out on the way is the cause, whatever failed after it
@@ -259,8 +315,9 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     // Unless told otherwise, SDL would put the window's pixels on GL, which
     // costs more than the whole frame drawn here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    bool surface = !textureAsked() && SDL_GetWindowSurface(window) != nullptr;
-    bool surfaceOutOfMemory = !surface && !textureAsked() && sdl::outOfMemory(SDL_GetError());
+    bool surface = !presentAsked("texture") && SDL_GetWindowSurface(window) != nullptr;
+    bool surfaceOutOfMemory
+        = !surface && !presentAsked("texture") && sdl::outOfMemory(SDL_GetError());
     SDL_Renderer* renderer
         = surface ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!surface && !renderer) {
@@ -271,7 +328,7 @@ std::unique_ptr<win32::NativeWindow> createWindow(HWND owner, const char* title,
     }
     try {
         if (surface)
-            return std::make_unique<SurfaceWindow>(owner, window);
+            return std::make_unique<SurfaceWindow>(owner, window, !presentAsked("surface-whole"));
         return std::make_unique<TextureWindow>(owner, window, renderer);
     } catch (const std::bad_alloc&) {
         // The window was not made: nothing of it may stay.
@@ -364,6 +421,18 @@ void windowEvent(const SDL_WindowEvent& e)
     HWND window = ownerOf(e.windowID);
     if (!window)
         return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        auto it = SdlVideo::windows().find(e.windowID);
+        if (it != SdlVideo::windows().end())
+            it->second->forgetShown();
+        break;
+    }
+    default: break;
+    }
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: win32::reportCloseRequested(window); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: win32::reportClientResized(window, e.data1, e.data2); break;

@@ -82,7 +82,9 @@ private:
         }
         if (!frame.prepareStretch(width, height))
             return false;
-        frame.writeStretched(rgba_.data(), size_t(width));
+        // The canvas's copy is turned into its own byte order below, so
+        // nothing here says what it shows: the frame is written whole.
+        frame.writeStretched(rgba_.data(), size_t(width), 0);
         // 0x00RRGGBB is B, G, R, 0 in memory; the canvas takes R, G, B, A.
         for (uint32_t& p : rgba_)
             p = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
