@@ -99,10 +99,10 @@ while kill -0 "$ctest_pid" 2>/dev/null; do
   fi
   if [ -n "$target" ] && [ "$SECONDS" -ge "$next_report" ]; then
     next_report=$((next_report + 10))
-    # libFuzzer's latest status line: inputs run, coverage, corpus and speed
-    # (none yet while it is still reading its corpus).
-    latest=$(tr -d '\r' <"$log" | grep -E "^[0-9]+: #[0-9]+"$'\t' | tail -n 1 \
-      | sed -n 's/^[0-9]*: #\([0-9]*\)\t[A-Za-z]* *\(cov: [0-9]*\).*\(corp: [^ ]*\).*\(exec\/s: [0-9]*\).*/\1 inputs, \2, \3, \4/p') || true
+    # libFuzzer's latest status line: inputs run, coverage, corpus and speed;
+    # none yet while a large corpus is still being read (grep finds nothing).
+    latest=$(tr -d '\r' <"$log" | { grep -E "^[0-9]+: #[0-9]+"$'\t' || true; } | tail -n 1 \
+      | sed -n 's/^[0-9]*: #\([0-9]*\)\t[A-Za-z]* *\(cov: [0-9]*\).*\(corp: [^ ]*\).*\(exec\/s: [0-9]*\).*/\1 inputs, \2, \3, \4/p')
     echo "fuzz: $target $((SECONDS - target_start)) s of $seconds s${latest:+: $latest}"
   fi
 done
