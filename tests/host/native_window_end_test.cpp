@@ -53,7 +53,14 @@ struct NativeProgram {
         program
             = std::make_unique<ChildProcess>(std::vector<std::string>{QUORVELL_NATIVE}, options);
         auto found = display->waitForWindow("D3D9 Quorvell", 30s);
-        ASSERT_TRUE(found) << readFile(directory + "/quorvell.log");
+        if (!found) {
+            std::string shown;
+            for (const std::string& name : display->mappedWindowNames())
+                shown += " '" + name + "'";
+            FAIL() << "no window 'D3D9 Quorvell'; mapped instead:" << shown << "\nthe program:\n"
+                   << readFile(directory + "/quorvell.log") << "the window manager:\n"
+                   << (windowManager ? readFile(directory + "/openbox.log") : "none");
+        }
         window = *found;
     }
 
