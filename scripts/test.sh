@@ -18,10 +18,10 @@ Builds everything and runs every test, in five stages:
   [4/5] arm64  the host tests that need no display, cross-built for ARM64 and run
                under qemu, but the long ones
   [5/5] fuzz   each fuzz target for 60 s from its seed corpus (scripts/fuzz.sh)
-then one summary. From a fresh clone it took 8 minutes on 15 cores with the
-packages already installed (builds 1.5, tests 4.5, fuzzing 2.3), and a
-rerun with nothing changed takes about 7; fewer cores take longer, and the
-packages it installs first take what the network takes.
+then one summary. From a fresh clone it took 11.5 minutes on 15 loaded cores
+with the packages already installed (builds 2.5, asan 1, host 5, arm64 0.3,
+fuzzing 2.3), and a rerun with nothing changed takes about 9; fewer cores
+take longer, and the packages it installs first take what the network takes.
 
 A ctest selection narrows stages 2 to 4 and skips the fuzz stage:
   -R, --tests-regex <regex>      tests whose names match
