@@ -9,6 +9,8 @@
 
 namespace d3d9 {
 
+// Back buffers of one swap chain, as Direct3D 9 allows them.
+constexpr UINT MAX_BACK_BUFFER_COUNT = 3;
 // Back-buffer width and height each: 8192 x 8192 is 256 MiB of pixels.
 constexpr UINT MAX_BACK_BUFFER_SIZE = 8192;
 // Bytes of a device's swap chain, every buffer of it: a FLIP chain of four
