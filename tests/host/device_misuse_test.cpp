@@ -11,6 +11,7 @@
 
 #include "call_trace.h"
 #include "d3d9_control.h"
+#include "device_kit.h"
 #include "device_misuse.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
@@ -38,10 +39,7 @@ TEST_P(DeviceMisuse, AnswersAsTheTableSays)
     ASSERT_NE(window, nullptr);
     misuse::Context c{window, Direct3DCreate9(D3D_SDK_VERSION), nullptr};
     ASSERT_NE(c.direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = windowedParameters(window);
-    ASSERT_HR_EQ(c.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device),
-        D3D_OK);
+    ASSERT_HR_EQ(createDevice(c.direct3D, window, &c.device), D3D_OK);
     d3d9::forgetRefusals();
     trace::start();
     HRESULT answered = row.call(c);
@@ -142,10 +140,7 @@ TEST_F(HostTest, BufferMisuseIsRefusedBeforeAnInjectedFailure)
     ASSERT_NE(window, nullptr);
     misuse::Context c{window, Direct3DCreate9(D3D_SDK_VERSION), nullptr};
     ASSERT_NE(c.direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = windowedParameters(window);
-    ASSERT_HR_EQ(c.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device),
-        D3D_OK);
+    ASSERT_HR_EQ(createDevice(c.direct3D, window, &c.device), D3D_OK);
     for (const FaultOrder& row : FAULT_ORDERS) {
         SCOPED_TRACE(row.name);
         row.inject();
@@ -170,12 +165,12 @@ TEST_F(HostTest, TheLargestBackBuffersPresentWithinBounds)
     const UINT sizes[][2] = {{8192, 1}, {1, 8192}, {8192, 8192}, {1, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-        D3DPRESENT_PARAMETERS p = windowedParameters(window);
-        p.BackBufferWidth = size[0];
-        p.BackBufferHeight = size[1];
         IDirect3DDevice9* device = nullptr;
-        ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+        ASSERT_HR_EQ(createDevice(direct3D, window, &device,
+                         [&](D3DPRESENT_PARAMETERS& p) {
+                             p.BackBufferWidth = size[0];
+                             p.BackBufferHeight = size[1];
+                         }),
             D3D_OK);
         EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
         EXPECT_HR_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
