@@ -12,6 +12,7 @@
 #include "device_kit.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "refusal_reason.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 
@@ -119,34 +120,42 @@ TEST_F(DeviceTest, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
         DWORD flags;
         std::function<void(D3DPRESENT_PARAMETERS&)> change;
         HRESULT expected;
+        d3d9::Reason reason;  // which check refuses it
     };
     auto same = [](D3DPRESENT_PARAMETERS&) {};
     const DWORD SOFTWARE = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     const Case cases[] = {
-        {"second adapter", 1, D3DDEVTYPE_HAL, SOFTWARE, same, D3DERR_INVALIDCALL},
-        {"reference device", 0, D3DDEVTYPE_REF, SOFTWARE, same, D3DERR_NOTAVAILABLE},
-        {"no vertex processing", 0, D3DDEVTYPE_HAL, 0, same, D3DERR_INVALIDCALL},
+        {"second adapter", 1, D3DDEVTYPE_HAL, SOFTWARE, same, D3DERR_INVALIDCALL,
+            d3d9::Reason::NoSuchAdapter},
+        {"reference device", 0, D3DDEVTYPE_REF, SOFTWARE, same, D3DERR_NOTAVAILABLE,
+            d3d9::Reason::NoSuchDeviceType},
+        {"no vertex processing", 0, D3DDEVTYPE_HAL, 0, same, D3DERR_INVALIDCALL,
+            d3d9::Reason::NoVertexProcessing},
         {"two kinds of vertex processing", 0, D3DDEVTYPE_HAL,
-            SOFTWARE | D3DCREATE_HARDWARE_VERTEXPROCESSING, same, D3DERR_INVALIDCALL},
+            SOFTWARE | D3DCREATE_HARDWARE_VERTEXPROCESSING, same, D3DERR_INVALIDCALL,
+            d3d9::Reason::MoreThanOneVertexProcessing},
         {"no swap effect", 0, D3DDEVTYPE_HAL, SOFTWARE,
-            [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
+            [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL,
+            d3d9::Reason::NoSuchSwapEffect},
         {"copy with two back buffers", 0, D3DDEVTYPE_HAL, SOFTWARE,
             [](D3DPRESENT_PARAMETERS& p) {
                 p.SwapEffect = D3DSWAPEFFECT_COPY;
                 p.BackBufferCount = 2;
             },
-            D3DERR_INVALIDCALL},
+            D3DERR_INVALIDCALL, d3d9::Reason::CopyChainOfOneBuffer},
         {"no window", 0, D3DDEVTYPE_HAL, SOFTWARE,
             [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = reinterpret_cast<HWND>(8); },
-            D3DERR_INVALIDCALL},
+            D3DERR_INVALIDCALL, d3d9::Reason::NoDeviceWindow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         D3DPRESENT_PARAMETERS pp = good;
         c.change(pp);
         IDirect3DDevice9* made = reinterpret_cast<IDirect3DDevice9*>(1);
+        d3d9::forgetRefusals();
         EXPECT_HR_EQ(
             direct3D->CreateDevice(c.adapter, c.type, window, c.flags, &pp, &made), c.expected);
+        EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()), d3d9::reasonName(c.reason));
         EXPECT_EQ(made, nullptr);
     }
 }
