@@ -7,6 +7,7 @@
 #include <new>
 
 #include "device_limits.h"
+#include "kept_frame_budget.h"
 #include "device_trace.h"
 #include "device_window.h"
 #include "direct3d9.h"

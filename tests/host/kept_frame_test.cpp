@@ -18,10 +18,10 @@
 
 #include "d3d9_control.h"
 #include "device_kit.h"
-#include "device_limits.h"
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "kept_frame_budget.h"
 #include "renderer_state.h"
 #include "reset_to_process_start.h"
 #include "test_window.h"
