@@ -7,11 +7,11 @@
 #include <new>
 
 #include "device_limits.h"
-#include "kept_frame_budget.h"
 #include "device_trace.h"
 #include "device_window.h"
 #include "direct3d9.h"
 #include "faults.h"
+#include "kept_frame_budget.h"
 #include "present_parameters.h"
 #include "vertex_buffer.h"
 
