@@ -1,5 +1,6 @@
 // Entry point: one window, the renderer on it, and a message loop that
-// never waits, so frames are drawn back to back.
+// never waits for a message: a frame is drawn whenever the queue is empty,
+// at the pace Present keeps (the display's refresh).
 #include <windows.h>
 
 #include "renderer.h"

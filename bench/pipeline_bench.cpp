@@ -10,18 +10,13 @@
 
 #include <vector>
 
+#include "device_kit.h"
 #include "pipeline.h"
 #include "span_writer.h"
 
 namespace {
 
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
-
 const int WIDTH = 800, HEIGHT = 600;
-const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
 // Clip-space triangles (every transform the identity, so w = 1).
 const std::vector<Vertex> SHAPES[] = {

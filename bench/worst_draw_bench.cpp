@@ -13,16 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "device_kit.h"
 #include "device_limits.h"
 #include "reset_to_process_start.h"
 #include "test_window.h"
 
 namespace {
-
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
 
 const UINT SIDE = d3d9::MAX_BACK_BUFFER_SIZE;
 const double PIXELS = double(SIDE) * SIDE;
@@ -41,23 +37,12 @@ public:
         resetToProcessStart();
         window_ = createTestWindow("WorstDraw");
         direct3D_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = {};
-        p.BackBufferWidth = p.BackBufferHeight = SIDE;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window_;
-        p.Windowed = TRUE;
-        direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-            D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device_);
-        UINT length = UINT(vertices.size() * sizeof(Vertex));
-        device_->CreateVertexBuffer(
-            length, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer_, nullptr);
-        void* bytes = nullptr;
-        buffer_->Lock(0, 0, &bytes, 0);
-        std::memcpy(bytes, vertices.data(), length);
-        buffer_->Unlock();
+        createDevice(direct3D_, window_, &device_,
+            [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = p.BackBufferHeight = SIDE; });
+        createTriangleBuffer(device_, vertices, &buffer_);
         device_->SetRenderState(D3DRS_LIGHTING, FALSE);
         device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device_->SetFVF(VERTEX_FVF);
         device_->SetStreamSource(0, buffer_, 0, sizeof(Vertex));
     }
     ~LargestDevice()

@@ -10,4 +10,5 @@ struct TriangleVertex {
 
 const DWORD TRIANGLE_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
-static_assert(sizeof(TriangleVertex) == 16, "the stride bound on the device is 16 bytes");
+static_assert(
+    sizeof(TriangleVertex) == 16, "the stream's stride is the size of TRIANGLE_FVF's vertex");

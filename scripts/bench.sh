@@ -10,15 +10,22 @@
 # the program and the X server spend per frame.
 #   scripts/bench.sh [frames]     frames for the frame-rate comparison (default 2000)
 set -euo pipefail
+export QUORVELL_SCRIPT=bench
 cd "$(dirname "$0")/.."
 frames=${1:-2000}
 core=${QUORVELL_BENCH_CORE:-0}
 
 scripts/install-deps.sh build windows native tests bench
-cmake --preset bench >/dev/null
-cmake --build --preset bench --target frame_bench pipeline_bench frame_rate frame_rate_native
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target frame_rate
+# Each tree built holding its lock, as every script builds it.
+. scripts/build-lock.sh
+build_targets() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target "$@"
+}
+with_lock bench build_targets bench frame_bench pipeline_bench frame_rate frame_rate_native
+with_lock windows build_targets windows frame_rate
 
 echo
 echo "== Frame cost on one core (core $core), medians of 5 runs"

@@ -11,6 +11,7 @@
 #include "device_window.h"
 #include "direct3d9.h"
 #include "faults.h"
+#include "kept_frame_budget.h"
 #include "present_parameters.h"
 #include "vertex_buffer.h"
 
@@ -112,8 +113,9 @@ HRESULT Device::injected(unsigned frame) const
 }
 
 // Every traced call starts by recording itself and then asks for an injected
-// failure, which ends it before it does anything. The frame under way is the
-// one the next Present ends.
+// failure, which ends it before it does anything; CreateVertexBuffer and
+// Lock, whose injected failures stand for memory they could not have,
+// refuse misuse first. The frame under way is the one the next Present ends.
 
 HRESULT Device::TestCooperativeLevel()
 {
@@ -135,9 +137,9 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters)
     if (HRESULT fault = injected(presents_ + 1))
         return answer(line, fault);
     if (!parameters)
-        return answer(line, {D3DERR_INVALIDCALL, "no parameters"});
+        return answer(line, refuse(Reason::NoParameters));
     if (lost_ && lostChecksLeft_)
-        return answer(line, {D3DERR_DEVICELOST, "the loss has not ended yet"});
+        return answer(line, refuse(Reason::LossNotEnded));
     return answer(line, resetChecked(*parameters));
 }
 
@@ -145,15 +147,17 @@ Refusal Device::resetChecked(D3DPRESENT_PARAMETERS& parameters)
 {
     // Direct3D refuses to reset while a D3DPOOL_DEFAULT resource is alive.
     if (*defaultPoolBuffers_)
-        return {D3DERR_INVALIDCALL, "a D3DPOOL_DEFAULT buffer is alive"};
+        return refuse(Reason::DefaultPoolBufferAlive);
     HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : window_;
+    if (Refusal refused = windowRefusal(window))
+        return refused;
     D3DPRESENT_PARAMETERS accepted = parameters;
     if (Refusal refused = acceptParameters(window, accepted))
         return refused;
     try {
         allocateBuffers(accepted);
     } catch (const std::bad_alloc&) {
-        return {E_OUTOFMEMORY, "no memory for the swap chain"};
+        return refuse(Reason::NoMemoryForSwapChain);
     }
     // Everything but managed resources starts again from the defaults.
     parameters = accepted;
@@ -185,14 +189,14 @@ HRESULT Device::Present(
     }
     // Only the whole back buffer into the whole client area.
     if (source || dest)
-        return answer(line, {E_NOTIMPL, "a source or destination rectangle"});
+        return answer(line, refuse(Reason::SourceOrDestinationRectangle));
     if (dirty)
-        return answer(line, {E_NOTIMPL, "a dirty region"});
+        return answer(line, refuse(Reason::DirtyRegion));
 
     presented_.use(backBuffer_, parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD,
         parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
     if (!win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, presented_))
-        return answer(line, {E_OUTOFMEMORY, "no memory for the frame shown"});
+        return answer(line, refuse(Reason::NoMemoryForFrameShown));
     if (!flipChain_.empty()) {
         // The presented buffer becomes the front one, and the next of the
         // chain the back buffer.
@@ -207,22 +211,16 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 {
     size_t line = TRACE_BEGIN(traceName() + ".CreateVertexBuffer", length, trace::hex(usage),
         trace::hex(fvf), pool, trace::pointer(buffer), trace::pointer(shared));
-    Refusal answered{injected(presents_ + 1)};
+    // A creation, like a lock, refuses misuse before it answers an injected
+    // failure (which stands for the memory it could not have), and its size
+    // after.
+    Refusal answered = bufferRefusal(length, fvf, pool, buffer, shared);
     if (!answered)
-        answered.result = faults().createVertexBuffer;
-    // Misuse is refused before any injected failure is answered.
-    if (!buffer)
-        answered = {D3DERR_INVALIDCALL, "no out-pointer"};
-    else if (shared)
-        answered = {D3DERR_INVALIDCALL, "a shared handle"};
-    else if (length == 0)
-        answered = {D3DERR_INVALIDCALL, "length 0"};
-    else if (pool > D3DPOOL_SYSTEMMEM)
-        answered = {D3DERR_INVALIDCALL, "no such pool"};
-    else if (fvf && length < vertexSize(fvf))
-        answered = {D3DERR_INVALIDCALL, "shorter than one vertex of its format"};
-    else if (!answered && length > MAX_VERTEX_BUFFER_LENGTH)
-        answered = {D3DERR_OUTOFVIDEOMEMORY, "larger than 64 MiB"};
+        answered = Refusal{injected(presents_ + 1)};
+    if (!answered)
+        answered = Refusal{faults().createVertexBuffer};
+    if (!answered && length > MAX_VERTEX_BUFFER_LENGTH)
+        answered = refuse(Reason::VertexBufferTooLarge);
     if (buffer)
         *buffer = nullptr;
     if (!answered) {
@@ -230,12 +228,11 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
             *buffer
                 = new VertexBuffer(length, pool == D3DPOOL_DEFAULT ? defaultPoolBuffers_ : nullptr);
         } catch (const std::bad_alloc&) {
-            answered = {E_OUTOFMEMORY, "no memory for the buffer"};
+            answered = refuse(Reason::NoMemoryForBuffer);
         }
     }
-    TRACE_RESULT(
-        line, describe(answered) + " " + nameOf(buffer ? asVertexBuffer(*buffer) : nullptr));
-    return answered.result;
+    return answer(
+        line, answered, [&] { return " " + nameOf(buffer ? asVertexBuffer(*buffer) : nullptr); });
 }
 
 HRESULT Device::BeginScene()
@@ -244,7 +241,7 @@ HRESULT Device::BeginScene()
     if (HRESULT fault = injected(presents_ + 1))
         return answer(line, fault);
     if (inScene_)
-        return answer(line, {D3DERR_INVALIDCALL, "already in a scene"});
+        return answer(line, refuse(Reason::AlreadyInScene));
     inScene_ = true;
     return answer(line, D3D_OK);
 }
@@ -255,22 +252,38 @@ HRESULT Device::EndScene()
     if (HRESULT fault = injected(presents_ + 1))
         return answer(line, fault);
     if (!inScene_)
-        return answer(line, {D3DERR_INVALIDCALL, "not in a scene"});
+        return answer(line, refuse(Reason::NotInScene));
     inScene_ = false;
     return answer(line, D3D_OK);
+}
+
+Refusal Device::bufferRefusal(
+    UINT length, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer, HANDLE* shared) const
+{
+    if (!buffer)
+        return refuse(Reason::NoOutPointer);
+    if (shared)
+        return refuse(Reason::SharedHandle);
+    if (length == 0)
+        return refuse(Reason::LengthZero);
+    if (pool > D3DPOOL_SYSTEMMEM)
+        return refuse(Reason::NoSuchPool);
+    if (fvf && length < vertexSize(fvf))
+        return refuse(Reason::ShorterThanOneVertex);
+    return {};
 }
 
 Refusal Device::clearRefusal(DWORD count, const D3DRECT* rects, DWORD flags) const
 {
     if (count && !rects)
-        return {D3DERR_INVALIDCALL, "a rectangle count without rectangles"};
+        return refuse(Reason::RectangleCountWithoutRectangles);
     // There is no depth or stencil buffer to clear.
     if (flags & D3DCLEAR_ZBUFFER)
-        return {D3DERR_INVALIDCALL, "no depth buffer"};
+        return refuse(Reason::NoDepthBufferToClear);
     if (flags & D3DCLEAR_STENCIL)
-        return {D3DERR_INVALIDCALL, "no stencil buffer"};
+        return refuse(Reason::NoStencilBufferToClear);
     if (!(flags & D3DCLEAR_TARGET))
-        return {D3DERR_INVALIDCALL, "nothing to clear"};
+        return refuse(Reason::NothingToClear);
     return {};
 }
 
@@ -320,9 +333,9 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
         return answer(line, fault);
     D3DMATRIX* slot = transformSlot(state);
     if (!slot)
-        return answer(line, {D3DERR_INVALIDCALL, "no such transform"});
+        return answer(line, refuse(Reason::NoSuchTransform));
     if (!matrix)
-        return answer(line, {D3DERR_INVALIDCALL, "no matrix"});
+        return answer(line, refuse(Reason::NoMatrix));
     *slot = *matrix;
     return answer(line, D3D_OK);
 }
@@ -333,7 +346,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     if (HRESULT fault = injected(presents_ + 1))
         return answer(line, fault);
     if (!provided(state, value))
-        return answer(line, {D3DERR_INVALIDCALL, "a state or value this device does not draw"});
+        return answer(line, refuse(Reason::StateNotDrawn));
     renderStates_[state] = value;
     return answer(line, D3D_OK);
 }
@@ -351,19 +364,19 @@ Refusal Device::drawRefusal(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
 {
     UINT size = vertexSize(fvf_);
     if (!inScene_)
-        return {D3DERR_INVALIDCALL, "outside a scene"};
+        return refuse(Reason::OutsideScene);
     if (!stream_)
-        return {D3DERR_INVALIDCALL, "no vertex buffer bound"};
+        return refuse(Reason::NoVertexBufferBound);
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
-        return {D3DERR_INVALIDCALL, "no such primitive type"};
+        return refuse(Reason::NoSuchPrimitiveType);
     if (count > MAX_PRIMITIVE_COUNT)
-        return {D3DERR_INVALIDCALL, "more than MaxPrimitiveCount primitives"};
+        return refuse(Reason::TooManyPrimitives);
     if (!size)
-        return {D3DERR_INVALIDCALL, "no position or colour in the vertex format"};
+        return refuse(Reason::NoPositionOrColour);
     if (streamStride_ == 0)
-        return {D3DERR_INVALIDCALL, "stream stride 0"};
+        return refuse(Reason::StreamStrideZero);
     if (streamStride_ < size)
-        return {D3DERR_INVALIDCALL, "stream stride smaller than a vertex"};
+        return refuse(Reason::StrideSmallerThanVertex);
     // The offset, the start and the count are UINTs and the stride at most
     // MAX_STREAM_STRIDE, so the end is below 2^32 + 2^34 * 2^10, about 2^44:
     // far from wrapping 64 bits.
@@ -371,7 +384,7 @@ Refusal Device::drawRefusal(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
     uint64_t end
         = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) * streamStride_;
     if (end > stream_->bytes().size())
-        return {D3DERR_INVALIDCALL, "past the end of the vertex buffer"};
+        return refuse(Reason::PastEndOfVertexBuffer);
     return {};
 }
 
@@ -386,9 +399,9 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
         return answer(line, D3D_OK);  // nothing to draw, as on Direct3D
     // Nothing else is drawn by this device.
     if (type != D3DPT_TRIANGLELIST)
-        return answer(line, {E_NOTIMPL, "only triangle lists are drawn"});
+        return answer(line, refuse(Reason::OnlyTriangleLists));
     if (fvf_ != SUPPORTED_FVF)
-        return answer(line, {E_NOTIMPL, "only D3DFVF_XYZ | D3DFVF_DIFFUSE is drawn"});
+        return answer(line, refuse(Reason::OnlyPositionAndColour));
     if (lost_)
         return answer(line, D3D_OK);
     DrawState state{world_, view_, projection_, renderStates_[D3DRS_LIGHTING] != FALSE,
@@ -413,13 +426,13 @@ Refusal Device::streamRefusal(UINT stream, IDirect3DVertexBuffer9* buffer, const
     UINT offset, UINT stride) const
 {
     if (stream != 0)
-        return {D3DERR_INVALIDCALL, "no stream but 0"};
+        return refuse(Reason::NoStreamButZero);
     if (buffer && !ours)
-        return {D3DERR_INVALIDCALL, "not this device's buffer"};
+        return refuse(Reason::NotThisDevicesBuffer);
     if (stride > MAX_STREAM_STRIDE)
-        return {D3DERR_INVALIDCALL, "stride beyond MaxStreamStride"};
+        return refuse(Reason::StrideBeyondMaximum);
     if (ours && offset && offset >= ours->bytes().size())
-        return {D3DERR_INVALIDCALL, "offset past the end of the buffer"};
+        return refuse(Reason::StreamOffsetPastEnd);
     return {};
 }
 

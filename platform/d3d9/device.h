@@ -46,6 +46,8 @@ public:
 private:
     void resetState();
     Refusal resetChecked(D3DPRESENT_PARAMETERS& parameters);
+    Refusal bufferRefusal(UINT length, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+        HANDLE* shared) const;
     Refusal clearRefusal(DWORD count, const D3DRECT* rects, DWORD flags) const;
     Refusal drawRefusal(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) const;
     Refusal streamRefusal(UINT stream, IDirect3DVertexBuffer9* buffer, const VertexBuffer* ours,

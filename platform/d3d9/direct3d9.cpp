@@ -21,19 +21,19 @@ Refusal deviceRefusal(UINT adapter, D3DDEVTYPE type, HWND window, DWORD behaviou
 {
     DWORD processing = behaviour & VERTEX_PROCESSING;
     if (!device)
-        return {D3DERR_INVALIDCALL, "no out-pointer"};
+        return refuse(Reason::NoOutPointer);
     if (!parameters)
-        return {D3DERR_INVALIDCALL, "no parameters"};
-    if (!window || !IsWindow(window))
-        return {D3DERR_INVALIDCALL, "no device window"};
+        return refuse(Reason::NoParameters);
+    if (Refusal refused = windowRefusal(window))
+        return refused;
     if (!processing)
-        return {D3DERR_INVALIDCALL, "no vertex processing"};
+        return refuse(Reason::NoVertexProcessing);
     if (processing & (processing - 1))
-        return {D3DERR_INVALIDCALL, "more than one vertex processing"};
+        return refuse(Reason::MoreThanOneVertexProcessing);
     if (adapter != D3DADAPTER_DEFAULT)
-        return {D3DERR_INVALIDCALL, "no such adapter"};
+        return refuse(Reason::NoSuchAdapter);
     if (type != D3DDEVTYPE_HAL)
-        return {D3DERR_NOTAVAILABLE, "no such device type"};
+        return refuse(Reason::NoSuchDeviceType);
     return {};
 }
 
@@ -52,9 +52,11 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
         trace::pointer(device));
     HWND window = parameters && parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
     D3DPRESENT_PARAMETERS accepted = parameters ? *parameters : D3DPRESENT_PARAMETERS{};
+    // Misuse first, then an injected failure, then the parameters (whose
+    // window deviceRefusal has checked).
     Refusal answered = deviceRefusal(adapter, type, window, behaviour, parameters, device);
-    if (!answered && faults().createDevice != D3D_OK)
-        answered.result = faults().createDevice;
+    if (!answered)
+        answered = Refusal{faults().createDevice};
     if (!answered)
         answered = acceptParameters(window, accepted);
 
@@ -66,12 +68,11 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
             // A windowed device reports the size and format it chose.
             *parameters = accepted;
         } catch (const std::bad_alloc&) {
-            answered = {E_OUTOFMEMORY, "no memory for the device"};
+            answered = refuse(Reason::NoMemoryForDevice);
         }
     }
-    TRACE_RESULT(
-        line, describe(answered) + " " + nameOf(device ? static_cast<Device*>(*device) : nullptr));
-    return answered.result;
+    return answer(line, answered,
+        [&] { return " " + nameOf(device ? static_cast<Device*>(*device) : nullptr); });
 }
 
 }  // namespace d3d9

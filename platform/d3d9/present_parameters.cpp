@@ -4,32 +4,37 @@
 
 namespace d3d9 {
 
-Refusal acceptParameters(HWND window, D3DPRESENT_PARAMETERS& p)
+Refusal windowRefusal(HWND window)
 {
     if (!window || !IsWindow(window))
-        return {D3DERR_INVALIDCALL, "no device window"};
+        return refuse(Reason::NoDeviceWindow);
+    return {};
+}
+
+Refusal acceptParameters(HWND window, D3DPRESENT_PARAMETERS& p)
+{
     if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY)
-        return {D3DERR_INVALIDCALL, "no such swap effect"};
-    if (p.BackBufferCount > 3)
-        return {D3DERR_INVALIDCALL, "more than 3 back buffers"};
+        return refuse(Reason::NoSuchSwapEffect);
+    if (p.BackBufferCount > MAX_BACK_BUFFER_COUNT)
+        return refuse(Reason::TooManyBackBuffers);
     if (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount > 1)
-        return {D3DERR_INVALIDCALL, "a copy chain has one back buffer"};
+        return refuse(Reason::CopyChainOfOneBuffer);
     // Full screen, depth buffers and multisampling are not provided.
     if (!p.Windowed)
-        return {D3DERR_NOTAVAILABLE, "full screen"};
+        return refuse(Reason::FullScreen);
     if (p.EnableAutoDepthStencil)
-        return {D3DERR_NOTAVAILABLE, "depth buffer"};
+        return refuse(Reason::DepthBuffer);
     if (p.MultiSampleType != D3DMULTISAMPLE_NONE)
-        return {D3DERR_NOTAVAILABLE, "multisampling"};
+        return refuse(Reason::Multisampling);
     // A windowed back buffer is converted to the desktop's format; alpha is
     // never read back or blended with here, so A8R8G8B8 draws as X8R8G8B8.
     if (p.BackBufferFormat != D3DFMT_X8R8G8B8 && p.BackBufferFormat != D3DFMT_A8R8G8B8
         && p.BackBufferFormat != D3DFMT_UNKNOWN)
-        return {D3DERR_NOTAVAILABLE, "back-buffer format"};
+        return refuse(Reason::BackBufferFormat);
     if (p.PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT
         && p.PresentationInterval != D3DPRESENT_INTERVAL_ONE
         && p.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
-        return {D3DERR_INVALIDCALL, "presentation interval"};
+        return refuse(Reason::PresentationInterval);
 
     RECT client;
     GetClientRect(window, &client);
@@ -37,12 +42,12 @@ Refusal acceptParameters(HWND window, D3DPRESENT_PARAMETERS& p)
     UINT height
         = p.BackBufferHeight ? p.BackBufferHeight : UINT(client.bottom > 0 ? client.bottom : 1);
     if (width > MAX_BACK_BUFFER_SIZE || height > MAX_BACK_BUFFER_SIZE)
-        return {D3DERR_INVALIDCALL, "back buffer larger than 8192"};
+        return refuse(Reason::BackBufferTooLarge);
     // A flip chain keeps every back buffer besides the front one.
     UINT count = p.BackBufferCount ? p.BackBufferCount : 1;
     uint64_t buffers = p.SwapEffect == D3DSWAPEFFECT_FLIP ? 1 + count : 1;
     if (uint64_t(width) * height * 4 * buffers > MAX_SWAP_CHAIN_BYTES)
-        return {D3DERR_OUTOFVIDEOMEMORY, "swap chain larger than 512 MiB"};
+        return refuse(Reason::SwapChainTooLarge);
 
     p.BackBufferWidth = width;
     p.BackBufferHeight = height;

@@ -20,20 +20,29 @@ VertexBuffer::~VertexBuffer()
         --*defaultPoolCount_;
 }
 
-HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
+Refusal VertexBuffer::lockRefusal(UINT offset, UINT size, void** data) const
 {
-    size_t line = TRACE_BEGIN(traceName() + ".Lock", offset, size, trace::pointer(data), flags);
-    Refusal answered{faults().lock};
     // Size 0 locks everything from the offset; nested locks are refused.
     UINT length = UINT(bytes_.size());
     if (!data)
-        answered = {D3DERR_INVALIDCALL, "no out-pointer"};
-    else if (locked_)
-        answered = {D3DERR_INVALIDCALL, "already locked"};
-    else if (offset > length)
-        answered = {D3DERR_INVALIDCALL, "offset past the end"};
-    else if (size && size > length - offset)
-        answered = {D3DERR_INVALIDCALL, "past the end"};
+        return refuse(Reason::NoOutPointer);
+    if (locked_)
+        return refuse(Reason::AlreadyLocked);
+    if (offset > length)
+        return refuse(Reason::LockOffsetPastEnd);
+    if (size && size > length - offset)
+        return refuse(Reason::LockPastEnd);
+    return {};
+}
+
+HRESULT VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
+{
+    size_t line = TRACE_BEGIN(traceName() + ".Lock", offset, size, trace::pointer(data), flags);
+    // Misuse first, then an injected failure, as CreateVertexBuffer answers.
+    Refusal answered = lockRefusal(offset, size, data);
+    if (!answered)
+        answered = Refusal{faults().lock};
+    UINT length = UINT(bytes_.size());
     if (answered) {
         if (data)
             *data = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "com_object.h"
+#include "refusal.h"
 
 namespace d3d9 {
 
@@ -24,6 +25,7 @@ public:
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
 private:
+    Refusal lockRefusal(UINT offset, UINT size, void** data) const;
     std::string lockedBytes() const;  // in hex
 
     std::vector<uint8_t> bytes_;

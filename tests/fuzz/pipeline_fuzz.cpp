@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "device_kit.h"
 #include "fuzz_input.h"
 #include "pipeline.h"
 
@@ -20,7 +21,6 @@ namespace {
 const D3DMATRIX PROGRAM_VIEW = {{{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 10, 1}}};
 const D3DMATRIX PROGRAM_PROJECTION
     = {{{1.81066f, 0, 0, 0, 0, 2.41421f, 0, 0, 0, 0, 1.0101f, 1, 0, 0, -1.0101f, 0}}};
-const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
 // One of the starting matrices, with any number of its elements replaced.
 D3DMATRIX matrix(FuzzInput& in)

@@ -24,11 +24,12 @@
 
 #include "call_trace.h"
 #include "d3d9_control.h"
-#include "device_limits.h"
+#include "device_kit.h"
 #include "failing_allocator.h"
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "kept_frame_budget.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 
@@ -126,12 +127,11 @@ void expectLeftAsItWas(World& w)
 {
     const float ANGLE = 0.7f;
     Shown after = frameShown(w.device, w.buffer, ANGLE);
-    D3DPRESENT_PARAMETERS p = w.parameters;
     IDirect3DDevice9* fresh = nullptr;
     IDirect3DVertexBuffer9* buffer = nullptr;
     void* bytes = nullptr;
-    ASSERT_HR_EQ(w.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, w.window,
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &fresh),
+    ASSERT_HR_EQ(createDevice(w.direct3D, w.window, &fresh,
+                     [&](D3DPRESENT_PARAMETERS& p) { p = w.parameters; }),
         D3D_OK);
     EXPECT_HR_EQ(fresh->CreateVertexBuffer(
                      48, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr),

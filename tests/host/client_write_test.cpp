@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "d3d9_control.h"
-#include "device_limits.h"
+#include "device_kit.h"
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "kept_frame_budget.h"
 #include "reset_to_process_start.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
@@ -171,11 +172,6 @@ INSTANTIATE_TEST_SUITE_P(AtEverySize, ProgramClientWrites,
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });
 
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
-
 const D3DCOLOR CLEAR = 0x00203040;
 const UINT TRIANGLES = 80;
 
@@ -192,31 +188,21 @@ struct Scene {
     unsigned frame = 0;
     std::vector<Shown> seen;  // what the client showed after each present
 
-    bool open()
+    // The device and its buffer on `direct3D`; the first answer that is not
+    // D3D_OK, or D3D_OK.
+    HRESULT open()
     {
-        if (!direct3D)
-            direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = windowedParameters(window, 800, 600, swap);
-        if (swap == D3DSWAPEFFECT_FLIP)
-            p.BackBufferCount = 2;
-        if (!direct3D
-            || direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)
-                != D3D_OK)
-            return false;
-        return fill();
+        HRESULT hr = createDevice(direct3D, window, &device, [this](D3DPRESENT_PARAMETERS& p) {
+            p.SwapEffect = swap;
+            if (swap == D3DSWAPEFFECT_FLIP)
+                p.BackBufferCount = 2;
+        });
+        return FAILED(hr) ? hr : fill();
     }
 
-    bool fill()
+    HRESULT fill()
     {
-        if (device->CreateVertexBuffer(TRIANGLES * 3 * sizeof(Vertex), 0,
-                D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr)
-            != D3D_OK)
-            return false;
-        void* at = nullptr;
-        if (buffer->Lock(0, 0, &at, 0) != D3D_OK)
-            return false;
-        Vertex* v = static_cast<Vertex*>(at);
+        std::vector<Vertex> v(TRIANGLES * 3);
         uint32_t seed = 2024;
         auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
@@ -230,16 +216,20 @@ struct Scene {
                     cy + 0.1f * (float(next() % 2000) / 1000.0f - 1.0f), 0.5f,
                     D3DCOLOR(next() & 0xFFFFFF)};
         }
-        buffer->Unlock();
-        return bind();
+        HRESULT hr = createTriangleBuffer(device, v, &buffer);
+        return FAILED(hr) ? hr : bind();
     }
 
-    bool bind()
+    HRESULT bind()
     {
-        return device->SetRenderState(D3DRS_LIGHTING, FALSE) == D3D_OK
-            && device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE) == D3D_OK
-            && device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE) == D3D_OK
-            && device->SetStreamSource(0, buffer, 0, sizeof(Vertex)) == D3D_OK;
+        HRESULT hr = device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        if (SUCCEEDED(hr))
+            hr = device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        if (SUCCEEDED(hr))
+            hr = device->SetFVF(VERTEX_FVF);
+        if (SUCCEEDED(hr))
+            hr = device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+        return hr;
     }
 
     void close()
@@ -334,7 +324,11 @@ protected:
         scene.window = createTestWindow("WholeWriteWindow");
         EXPECT_TRUE(scene.window && scene.other);
         resizeClient(size.width, size.height);
-        EXPECT_TRUE(scene.open());
+        scene.direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        EXPECT_NE(scene.direct3D, nullptr);
+        if (scene.direct3D) {
+            EXPECT_HR_EQ(scene.open(), D3D_OK);
+        }
         if (scene.device) {
             for (int i = 0; i < PLAIN_FRAMES; ++i)
                 scene.draw();
@@ -437,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeWrites,
                     s.buffer = nullptr;
                     D3DPRESENT_PARAMETERS p = windowedParameters(s.window);
                     EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
-                    EXPECT_TRUE(s.fill());
+                    EXPECT_HR_EQ(s.fill(), D3D_OK);
                 }},
             Trigger{"a_Reset_to_the_same_size",
                 [](Scene& s) {
@@ -445,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeWrites,
                     s.buffer = nullptr;
                     D3DPRESENT_PARAMETERS p = windowedParameters(s.window);
                     EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
-                    EXPECT_TRUE(s.fill());
+                    EXPECT_HR_EQ(s.fill(), D3D_OK);
                 }},
             Trigger{"a_Reset_to_another_back_buffer_size",
                 [](Scene& s) {
@@ -453,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeWrites,
                     s.buffer = nullptr;
                     D3DPRESENT_PARAMETERS p = windowedParameters(s.window, 640, 480);
                     EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
-                    EXPECT_TRUE(s.fill());
+                    EXPECT_HR_EQ(s.fill(), D3D_OK);
                 }},
             Trigger{"a_present_to_another_window_and_back",
                 [](Scene& s) { s.draw(CLEAR, 3, s.other); }}),

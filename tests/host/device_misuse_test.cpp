@@ -11,9 +11,11 @@
 
 #include "call_trace.h"
 #include "d3d9_control.h"
+#include "device_kit.h"
 #include "device_misuse.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "refusal_reason.h"
 #include "test_window.h"
 
 namespace misuse {
@@ -37,14 +39,15 @@ TEST_P(DeviceMisuse, AnswersAsTheTableSays)
     ASSERT_NE(window, nullptr);
     misuse::Context c{window, Direct3DCreate9(D3D_SDK_VERSION), nullptr};
     ASSERT_NE(c.direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = windowedParameters(window);
-    ASSERT_HR_EQ(c.direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &c.device),
-        D3D_OK);
+    ASSERT_HR_EQ(createDevice(c.direct3D, window, &c.device), D3D_OK);
+    d3d9::forgetRefusals();
     trace::start();
     HRESULT answered = row.call(c);
     std::vector<std::string> calls = trace::stop();
     EXPECT_HR_EQ(answered, row.standIn);
+    // The reason by its name: the check the row means, not one that says
+    // the same words.
+    EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()), row.reason ? row.reason : "None");
     // A refusal says in the trace which of its checks it met: one call
     // refuses, the row's, for the row's reason.
     std::vector<std::string> refusals;
@@ -89,6 +92,67 @@ std::string rowName(const ::testing::TestParamInfo<misuse::Case>& info)
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceMisuse, ::testing::ValuesIn(misuse::CASES), rowName);
 
+// CreateVertexBuffer and Lock refuse misuse before they answer an injected
+// failure, and CreateVertexBuffer answers the failure before its size limit.
+struct FaultOrder {
+    const char* name;
+    void (*inject)();
+    HRESULT (*call)(misuse::Context&);
+    HRESULT expected;
+    d3d9::Reason reason;
+};
+
+const FaultOrder FAULT_ORDERS[] = {
+    {"a buffer of no bytes", [] { d3d9::failCreateVertexBuffer(E_OUTOFMEMORY); },
+        [](misuse::Context& c) { return misuse::vertexBuffer(c, 0, D3DPOOL_MANAGED); },
+        D3DERR_INVALIDCALL, d3d9::Reason::LengthZero},
+    {"a buffer in no such pool", [] { d3d9::failCreateVertexBuffer(E_OUTOFMEMORY); },
+        [](misuse::Context& c) { return misuse::vertexBuffer(c, 48, 0x80000000u); },
+        D3DERR_INVALIDCALL, d3d9::Reason::NoSuchPool},
+    {"a buffer past the largest", [] { d3d9::failCreateVertexBuffer(E_OUTOFMEMORY); },
+        [](misuse::Context& c) {
+            return misuse::vertexBuffer(c, (64u << 20) + 1, D3DPOOL_MANAGED);
+        },
+        E_OUTOFMEMORY, d3d9::Reason::None},
+    {"a buffer as asked", [] { d3d9::failCreateVertexBuffer(E_OUTOFMEMORY); },
+        [](misuse::Context& c) { return misuse::vertexBuffer(c, 48, D3DPOOL_MANAGED); },
+        E_OUTOFMEMORY, d3d9::Reason::None},
+    {"a lock past the end", [] { d3d9::failLock(D3DERR_NOTAVAILABLE); },
+        [](misuse::Context& c) { return misuse::lock(c, 40, 16); }, D3DERR_INVALIDCALL,
+        d3d9::Reason::LockPastEnd},
+    {"a lock with no out-pointer", [] { d3d9::failLock(D3DERR_NOTAVAILABLE); },
+        [](misuse::Context& c) {
+            IDirect3DVertexBuffer9* buffer = misuse::triangle(c);
+            HRESULT hr = buffer ? buffer->Lock(0, 0, nullptr, 0) : misuse::WRONG_OUTPUT;
+            if (buffer)
+                buffer->Release();
+            return hr;
+        },
+        D3DERR_INVALIDCALL, d3d9::Reason::NoOutPointer},
+    {"a lock as asked", [] { d3d9::failLock(D3DERR_NOTAVAILABLE); },
+        [](misuse::Context& c) { return misuse::lock(c, 0, 16); }, D3DERR_NOTAVAILABLE,
+        d3d9::Reason::None},
+};
+
+TEST_F(HostTest, BufferMisuseIsRefusedBeforeAnInjectedFailure)
+{
+    HWND window = createTestWindow("FaultOrder");
+    ASSERT_NE(window, nullptr);
+    misuse::Context c{window, Direct3DCreate9(D3D_SDK_VERSION), nullptr};
+    ASSERT_NE(c.direct3D, nullptr);
+    ASSERT_HR_EQ(createDevice(c.direct3D, window, &c.device), D3D_OK);
+    for (const FaultOrder& row : FAULT_ORDERS) {
+        SCOPED_TRACE(row.name);
+        row.inject();
+        d3d9::forgetRefusals();
+        EXPECT_HR_EQ(row.call(c), row.expected);
+        EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()), d3d9::reasonName(row.reason));
+        d3d9::resetFaults();
+    }
+    EXPECT_EQ(c.device->Release(), 0u);
+    EXPECT_EQ(c.direct3D->Release(), 0u);
+}
+
 // A 2,000,000 x 1 back buffer is refused (a row of the table); the largest
 // and most lopsided sizes accepted are stretched over the client area
 // within both buffers' bounds, every pixel shown the cleared colour.
@@ -101,12 +165,12 @@ TEST_F(HostTest, TheLargestBackBuffersPresentWithinBounds)
     const UINT sizes[][2] = {{8192, 1}, {1, 8192}, {8192, 8192}, {1, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-        D3DPRESENT_PARAMETERS p = windowedParameters(window);
-        p.BackBufferWidth = size[0];
-        p.BackBufferHeight = size[1];
         IDirect3DDevice9* device = nullptr;
-        ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+        ASSERT_HR_EQ(createDevice(direct3D, window, &device,
+                         [&](D3DPRESENT_PARAMETERS& p) {
+                             p.BackBufferWidth = size[0];
+                             p.BackBufferHeight = size[1];
+                         }),
             D3D_OK);
         EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
         EXPECT_HR_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

@@ -9,17 +9,14 @@
 #include <functional>
 
 #include "d3d9_control.h"
+#include "device_kit.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "refusal_reason.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 
 namespace {
-
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
 
 const D3DCOLOR WHITE = 0xFFFFFFFF;
 
@@ -32,10 +29,7 @@ protected:
         ASSERT_NE(window, nullptr);
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3D, nullptr);
-        D3DPRESENT_PARAMETERS pp = windowedParameters(window);
-        ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
-            D3D_OK);
+        ASSERT_HR_EQ(createDevice(direct3D, window, &device), D3D_OK);
     }
 
     void TearDown() override
@@ -51,13 +45,7 @@ protected:
     IDirect3DVertexBuffer9* makeBuffer(const std::vector<Vertex>& vertices)
     {
         IDirect3DVertexBuffer9* made = nullptr;
-        EXPECT_HR_EQ(device->CreateVertexBuffer(UINT(vertices.size() * sizeof(Vertex)), 0,
-                         D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &made, nullptr),
-            D3D_OK);
-        void* bytes = nullptr;
-        EXPECT_HR_EQ(made->Lock(0, 0, &bytes, 0), D3D_OK);
-        std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(Vertex));
-        EXPECT_HR_EQ(made->Unlock(), D3D_OK);
+        EXPECT_HR_EQ(createTriangleBuffer(device, vertices, &made), D3D_OK);
         return made;
     }
 
@@ -69,15 +57,15 @@ protected:
         if (buffer)
             buffer->Release();
         buffer = makeBuffer(vertices);
-        device->SetRenderState(D3DRS_LIGHTING, lighting);
-        device->SetRenderState(D3DRS_CULLMODE, cull);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
-        device->BeginScene();
-        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-        device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+        EXPECT_HR_EQ(device->SetRenderState(D3DRS_LIGHTING, lighting), D3D_OK);
+        EXPECT_HR_EQ(device->SetRenderState(D3DRS_CULLMODE, cull), D3D_OK);
+        EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0), D3D_OK);
+        EXPECT_HR_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_HR_EQ(device->SetFVF(VERTEX_FVF), D3D_OK);
+        EXPECT_HR_EQ(device->SetStreamSource(0, buffer, 0, sizeof(Vertex)), D3D_OK);
         EXPECT_HR_EQ(
             device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(vertices.size() / 3)), D3D_OK);
-        device->EndScene();
+        EXPECT_HR_EQ(device->EndScene(), D3D_OK);
         std::vector<uint32_t> pixels = d3d9::backBufferPixels(device);
         for (uint32_t& p : pixels)
             p &= 0xFFFFFF;
@@ -132,34 +120,42 @@ TEST_F(DeviceTest, CreateDeviceRefusesBadRequestsAndLeavesNoDevice)
         DWORD flags;
         std::function<void(D3DPRESENT_PARAMETERS&)> change;
         HRESULT expected;
+        d3d9::Reason reason;  // which check refuses it
     };
     auto same = [](D3DPRESENT_PARAMETERS&) {};
     const DWORD SOFTWARE = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     const Case cases[] = {
-        {"second adapter", 1, D3DDEVTYPE_HAL, SOFTWARE, same, D3DERR_INVALIDCALL},
-        {"reference device", 0, D3DDEVTYPE_REF, SOFTWARE, same, D3DERR_NOTAVAILABLE},
-        {"no vertex processing", 0, D3DDEVTYPE_HAL, 0, same, D3DERR_INVALIDCALL},
+        {"second adapter", 1, D3DDEVTYPE_HAL, SOFTWARE, same, D3DERR_INVALIDCALL,
+            d3d9::Reason::NoSuchAdapter},
+        {"reference device", 0, D3DDEVTYPE_REF, SOFTWARE, same, D3DERR_NOTAVAILABLE,
+            d3d9::Reason::NoSuchDeviceType},
+        {"no vertex processing", 0, D3DDEVTYPE_HAL, 0, same, D3DERR_INVALIDCALL,
+            d3d9::Reason::NoVertexProcessing},
         {"two kinds of vertex processing", 0, D3DDEVTYPE_HAL,
-            SOFTWARE | D3DCREATE_HARDWARE_VERTEXPROCESSING, same, D3DERR_INVALIDCALL},
+            SOFTWARE | D3DCREATE_HARDWARE_VERTEXPROCESSING, same, D3DERR_INVALIDCALL,
+            d3d9::Reason::MoreThanOneVertexProcessing},
         {"no swap effect", 0, D3DDEVTYPE_HAL, SOFTWARE,
-            [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL},
+            [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = D3DSWAPEFFECT(0); }, D3DERR_INVALIDCALL,
+            d3d9::Reason::NoSuchSwapEffect},
         {"copy with two back buffers", 0, D3DDEVTYPE_HAL, SOFTWARE,
             [](D3DPRESENT_PARAMETERS& p) {
                 p.SwapEffect = D3DSWAPEFFECT_COPY;
                 p.BackBufferCount = 2;
             },
-            D3DERR_INVALIDCALL},
+            D3DERR_INVALIDCALL, d3d9::Reason::CopyChainOfOneBuffer},
         {"no window", 0, D3DDEVTYPE_HAL, SOFTWARE,
             [](D3DPRESENT_PARAMETERS& p) { p.hDeviceWindow = reinterpret_cast<HWND>(8); },
-            D3DERR_INVALIDCALL},
+            D3DERR_INVALIDCALL, d3d9::Reason::NoDeviceWindow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         D3DPRESENT_PARAMETERS pp = good;
         c.change(pp);
         IDirect3DDevice9* made = reinterpret_cast<IDirect3DDevice9*>(1);
+        d3d9::forgetRefusals();
         EXPECT_HR_EQ(
             direct3D->CreateDevice(c.adapter, c.type, window, c.flags, &pp, &made), c.expected);
+        EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()), d3d9::reasonName(c.reason));
         EXPECT_EQ(made, nullptr);
     }
 }
@@ -254,11 +250,12 @@ TEST_F(DeviceTest, PresentLeavesTheBackBufferAsItsSwapEffectSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        D3DPRESENT_PARAMETERS pp = windowedParameters(window, 800, 600, c.effect);
-        pp.BackBufferCount = c.backBuffers;
         IDirect3DDevice9* chain = nullptr;
-        ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &chain),
+        ASSERT_HR_EQ(createDevice(direct3D, window, &chain,
+                         [&](D3DPRESENT_PARAMETERS& p) {
+                             p.SwapEffect = c.effect;
+                             p.BackBufferCount = c.backBuffers;
+                         }),
             D3D_OK);
         // Red, then green, then whatever the back buffer holds by then.
         const D3DCOLOR clears[] = {0xFFFF0000, 0xFF00FF00};
@@ -285,11 +282,9 @@ TEST_F(DeviceTest, PresentWaitsForTheRetraceUnlessAskedToPresentImmediately)
         {D3DPRESENT_INTERVAL_IMMEDIATE, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
-        D3DPRESENT_PARAMETERS pp = windowedParameters(window);
-        pp.PresentationInterval = c.interval;
         IDirect3DDevice9* paced = nullptr;
-        ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &paced),
+        ASSERT_HR_EQ(createDevice(direct3D, window, &paced,
+                         [&](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = c.interval; }),
             D3D_OK);
         unsigned before = headless::presentedFrames();
         EXPECT_HR_EQ(paced->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

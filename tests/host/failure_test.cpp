@@ -10,6 +10,7 @@
 
 #include "d3d9_control.h"
 #include "host_fixture.h"
+#include "hresult_assertions.h"
 #include "scene_geometry.h"
 #include "window_system_control.h"
 
@@ -24,14 +25,6 @@ std::string failedWith(const char* call, HRESULT hr)
     char code[12];
     std::snprintf(code, sizeof(code), "0x%08X", unsigned(hr));
     return std::string(call) + " failed (" + code + ")";
-}
-
-// How the message box names a result: "D3DERR_NOTAVAILABLE (0x8876086A)".
-std::string named(const char* name, HRESULT hr)
-{
-    char code[12];
-    std::snprintf(code, sizeof(code), "0x%08X", unsigned(hr));
-    return std::string(name) + " (" + code + ")";
 }
 
 bool mentions(const Lines& lines, const std::string& text)
@@ -107,33 +100,32 @@ INSTANTIATE_TEST_SUITE_P(EachCreationCall, SetUpFailures,
             [] { d3d9::failCreateDevice(D3DERR_NOTAVAILABLE); },
             failedWith("CreateDevice", D3DERR_NOTAVAILABLE), {"IDirect3DDevice9"},
             {"IDirect3D9#1.Release() -> 0"},
-            {"Direct3D 9 device", named("D3DERR_NOTAVAILABLE", D3DERR_NOTAVAILABLE),
+            {"Direct3D 9 device", describeHResult(D3DERR_NOTAVAILABLE),
                 "offers no Direct3D 9 device"}},
         SetUpFailure{"CreateDeviceOutOfVideoMemory",
             [] { d3d9::failCreateDevice(D3DERR_OUTOFVIDEOMEMORY); },
             failedWith("CreateDevice", D3DERR_OUTOFVIDEOMEMORY), {"IDirect3DDevice9"},
             {"IDirect3D9#1.Release() -> 0"},
-            {"Direct3D 9 device", named("D3DERR_OUTOFVIDEOMEMORY", D3DERR_OUTOFVIDEOMEMORY),
-                "out of video memory"}},
+            {"Direct3D 9 device", describeHResult(D3DERR_OUTOFVIDEOMEMORY), "out of video memory"}},
         SetUpFailure{"CreateVertexBuffer",
             [] { d3d9::failCreateVertexBuffer(D3DERR_OUTOFVIDEOMEMORY); },
             failedWith("CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY),
             {"IDirect3DVertexBuffer9", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"},
-            {"create the vertex buffer", named("D3DERR_OUTOFVIDEOMEMORY", D3DERR_OUTOFVIDEOMEMORY),
+            {"create the vertex buffer", describeHResult(D3DERR_OUTOFVIDEOMEMORY),
                 "out of video memory"}},
         SetUpFailure{"CreateVertexBufferOutOfMemory",
             [] { d3d9::failCreateVertexBuffer(E_OUTOFMEMORY); },
             failedWith("CreateVertexBuffer", E_OUTOFMEMORY),
             {"IDirect3DVertexBuffer9", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DDevice9#1.Release() -> 0", "IDirect3D9#1.Release() -> 0"},
-            {"create the vertex buffer", named("E_OUTOFMEMORY", E_OUTOFMEMORY), "out of memory"}},
+            {"create the vertex buffer", describeHResult(E_OUTOFMEMORY), "out of memory"}},
         SetUpFailure{"Lock", [] { d3d9::failLock(D3DERR_INVALIDCALL); },
             failedWith("Lock of the vertex buffer", D3DERR_INVALIDCALL),
             {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
             {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
                 "IDirect3D9#1.Release() -> 0"},
-            {"not lock its vertex buffer", named("D3DERR_INVALIDCALL", D3DERR_INVALIDCALL)}},
+            {"not lock its vertex buffer", describeHResult(D3DERR_INVALIDCALL)}},
         SetUpFailure{"LockWithAnUnnamedResult", [] { d3d9::failLock(MAKE_D3DHRESULT(4000)); },
             failedWith("Lock of the vertex buffer", MAKE_D3DHRESULT(4000)),
             {"IDirect3DVertexBuffer9#1.Unlock", "IDirect3DDevice9#1.SetRenderState"},
@@ -147,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(EachCreationCall, SetUpFailures,
             {"IDirect3DDevice9#1.SetRenderState", "IDirect3DDevice9#1.DrawPrimitive"},
             {"IDirect3DVertexBuffer9#1.Release() -> 0", "IDirect3DDevice9#1.Release() -> 0",
                 "IDirect3D9#1.Release() -> 0"},
-            {"not unlock its vertex buffer", named("D3DERR_INVALIDCALL", D3DERR_INVALIDCALL)}}),
+            {"not unlock its vertex buffer", describeHResult(D3DERR_INVALIDCALL)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DeviceFaults : public HostTest {

@@ -15,6 +15,7 @@
 
 #include "call_trace.h"
 #include "d3d9_control.h"
+#include "device_kit.h"
 #include "failing_allocator.h"
 #include "headless_control.h"
 #include "host_fixture.h"
@@ -64,11 +65,8 @@ TEST_P(BackendSizes, AreKeptWithinTheWindowSystemsLimitsAndPresentWithinThem)
 
     IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = windowedParameters(window, 800, 600, D3DSWAPEFFECT_DISCARD);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
-        D3D_OK);
+    ASSERT_HR_EQ(createDevice(direct3D, window, &device), D3D_OK);
     EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
     EXPECT_HR_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     const headless::Frame& shown = headless::lastFrame();
@@ -112,10 +110,12 @@ TEST_F(HostTest, APresentWithNoMemoryForItsFrameSaysSoAndShowsNothing)
     ASSERT_NE(window, nullptr);
     IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = windowedParameters(window, 8192, 8192, D3DSWAPEFFECT_COPY);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+    ASSERT_HR_EQ(createDevice(direct3D, window, &device,
+                     [](D3DPRESENT_PARAMETERS& p) {
+                         p.BackBufferWidth = p.BackBufferHeight = 8192;
+                         p.SwapEffect = D3DSWAPEFFECT_COPY;
+                     }),
         D3D_OK);
     EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
     const std::vector<uint32_t>& back = d3d9::backBufferPixels(device);
@@ -158,11 +158,8 @@ TEST_F(HostTest, TheTraceOfAnUnlockHoldsTheBytesItsLockCovered)
     ASSERT_NE(window, nullptr);
     IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(direct3D, nullptr);
-    D3DPRESENT_PARAMETERS p = windowedParameters(window, 800, 600, D3DSWAPEFFECT_DISCARD);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
-        D3D_OK);
+    ASSERT_HR_EQ(createDevice(direct3D, window, &device), D3D_OK);
     IDirect3DVertexBuffer9* buffer = nullptr;
     ASSERT_HR_EQ(device->CreateVertexBuffer(
                      64u << 20, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr),

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "d3d9_control.h"
-#include "device_limits.h"
+#include "device_kit.h"
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "kept_frame_budget.h"
 #include "renderer_state.h"
 #include "reset_to_process_start.h"
 #include "test_window.h"
@@ -126,11 +127,6 @@ INSTANTIATE_TEST_SUITE_P(AtEverySize, KeptProgramFrames,
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });
 
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
-
 // A device on a window whose client area is 792 x 573, with a second window
 // of 333 x 777 to present to, and a buffer of triangles of every kind: large
 // and small, either way round, reaching past the viewport and clipped.
@@ -144,23 +140,11 @@ struct Scene {
 
     static const UINT TRIANGLES = 200;
 
-    bool open()
+    // The device and its buffer on `direct3D`; the first answer that is not
+    // D3D_OK, or D3D_OK.
+    HRESULT open()
     {
-        if (!direct3D)
-            direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = windowedParameters(window);
-        if (!direct3D
-            || direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device)
-                != D3D_OK
-            || device->CreateVertexBuffer(TRIANGLES * 3 * sizeof(Vertex), 0,
-                   D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr)
-                != D3D_OK)
-            return false;
-        void* at = nullptr;
-        if (buffer->Lock(0, 0, &at, 0) != D3D_OK)
-            return false;
-        Vertex* v = static_cast<Vertex*>(at);
+        std::vector<Vertex> v(TRIANGLES * 3);
         uint32_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
@@ -177,12 +161,16 @@ struct Scene {
                     cy + size * (float(next() % 2000) / 1000.0f - 1.0f), 0.5f,
                     D3DCOLOR(next() & 0xFFFFFF)};
         }
-        buffer->Unlock();
+        HRESULT hr = createDevice(direct3D, window, &device);
+        if (SUCCEEDED(hr))
+            hr = createTriangleBuffer(device, v, &buffer);
+        if (FAILED(hr))
+            return hr;
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device->SetFVF(VERTEX_FVF);
         device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
-        return true;
+        return D3D_OK;
     }
 
     void close()
@@ -248,7 +236,11 @@ protected:
         scene.window = createTestWindow("KeptFrameWindow");
         EXPECT_TRUE(scene.window && scene.other);
         resizeClient(792, 573);
-        EXPECT_TRUE(scene.open());
+        scene.direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+        EXPECT_NE(scene.direct3D, nullptr);
+        if (scene.direct3D) {
+            EXPECT_HR_EQ(scene.open(), D3D_OK);
+        }
         if (scene.device)
             GetParam().act(scene);
         scene.close();
@@ -448,20 +440,12 @@ protected:
         EXPECT_NE(window, nullptr);
         resizeClient(792, 573);
         IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS p = windowedParameters(window);
         IDirect3DDevice9* device = nullptr;
         IDirect3DVertexBuffer9* buffer = nullptr;
-        EXPECT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
-            D3D_OK);
-        EXPECT_HR_EQ(device->CreateVertexBuffer(TRIANGLES * 3 * sizeof(Vertex), 0,
-                         D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer, nullptr),
-            D3D_OK);
-        void* at = nullptr;
-        EXPECT_HR_EQ(buffer->Lock(0, 0, &at, 0), D3D_OK);
+        EXPECT_HR_EQ(createDevice(direct3D, window, &device), D3D_OK);
         // One triangle in each cell of a 9 x 9 grid over the viewport, each
         // of its own colour.
-        Vertex* v = static_cast<Vertex*>(at);
+        std::vector<Vertex> v(TRIANGLES * 3);
         for (UINT t = 0; t < TRIANGLES; ++t) {
             float x = -1.0f + 2.0f * float(t % 9) / 9.0f, y = -1.0f + 2.0f * float(t / 9) / 9.0f;
             D3DCOLOR colour = 0x00102030u * (t + 1);
@@ -469,10 +453,10 @@ protected:
             v[t * 3 + 1] = Vertex{x + 0.1f, y + 0.2f, 0.5f, colour ^ 0xFFu};
             v[t * 3 + 2] = Vertex{x + 0.2f, y + 0.03f, 0.5f, colour ^ 0xFF00u};
         }
-        EXPECT_HR_EQ(buffer->Unlock(), D3D_OK);
+        EXPECT_HR_EQ(createTriangleBuffer(device, v, &buffer), D3D_OK);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        device->SetFVF(VERTEX_FVF);
         device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
         EXPECT_HR_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, CLEAR, 1, 0), D3D_OK);
         EXPECT_HR_EQ(device->BeginScene(), D3D_OK);

@@ -18,6 +18,26 @@ long litPixels(const Image& image)
     return image.width * long(image.height) - summarizeColours(image).black.count;
 }
 
+// The mean column of the pixels in which the channel at `shift` (16 red,
+// 0 blue) outweighs the other two: where the picture shows that colour;
+// -1 if no pixel does.
+double columnOf(const Image& image, int shift)
+{
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            uint32_t p = image.at(x, y);
+            unsigned channel = (p >> shift) & 0xFF,
+                     total = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+            if (channel * 2 > total) {
+                sum += x;
+                ++count;
+            }
+        }
+    return count ? sum / double(count) : -1;
+}
+
 // Runs the program in a window whose client area is the back buffer's size,
 // so that presented frames are not stretched, and keeps the asked frames.
 class Pictures : public HostTest {
@@ -63,6 +83,10 @@ TEST_F(Pictures, FirstFrameShowsTheTriangleTurnedOneStepOnBlack)
     // (the camera looks down -z, so model +x is screen left).
     EXPECT_LT(s.blue.x, 400);
     EXPECT_GT(s.red.x, 400);
+    // And in the picture itself: blue shows left of the middle, red right.
+    EXPECT_GE(columnOf(frame, 0), 0);
+    EXPECT_LT(columnOf(frame, 0), 400);
+    EXPECT_GT(columnOf(frame, 16), 400);
     scene::expectCornerColours(frame, s);
 }
 
@@ -88,6 +112,10 @@ TEST_F(Pictures, EdgeOnNearAQuarterTurnAndTheBackFaceAfterIt)
     Scene s = scene::at(scene::angleAfter(40));
     EXPECT_GT(s.blue.x, 400);
     EXPECT_LT(s.red.x, 400);
+    // The picture's blue and red have changed sides.
+    EXPECT_GT(columnOf(back, 0), 400);
+    EXPECT_GE(columnOf(back, 16), 0);
+    EXPECT_LT(columnOf(back, 16), 400);
     double expectedArea = area(s);
     EXPECT_NEAR(double(litPixels(back)), expectedArea, expectedArea * 0.01);
     scene::expectCornerColours(back, s);

@@ -18,22 +18,16 @@
 #include <vector>
 
 #include "clipper.h"
+#include "device_kit.h"
 #include "pipeline.h"
 
 namespace {
-
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 const float INF = std::numeric_limits<float>::infinity();
 const int WIDTH = 800, HEIGHT = 600;
 const long ALL = long(WIDTH) * HEIGHT;
 const D3DCOLOR WHITE = 0xFFFFFFFF, RED = 0xFFFF0000, BLACK = 0xFF000000;
-
-const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
 // The program's camera and lens, with the near plane given.
 D3DMATRIX programView()

@@ -13,18 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "device_kit.h"
 #include "nearest_stretch.h"
 #include "pipeline.h"
 #include "span_writer.h"
 
 namespace {
 
-struct Vertex {
-    float x, y, z;
-    D3DCOLOR colour;
-};
-
-const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 const uint32_t UNWRITTEN = 0xDEADBEEF;
 
 struct ClearCase {

@@ -33,6 +33,9 @@ struct Case {
     // Where it refuses, the call that refuses and the reason its trace line
     // gives: "DrawPrimitive: outside a scene"; NULL where it does not.
     const char* refusal;
+    // That reason by the stand-in's name for it ("OutsideScene"), which the
+    // stand-in reports for the call; NULL where it does not refuse.
+    const char* reason;
     HRESULT wine;  // what Wine's own d3d9 answers, as measured
     HRESULT dxvk;  // what DXVK's d3d9 answers, as measured
     const char* why;  // for rows where either differs: why the stand-in does not
@@ -181,84 +184,88 @@ const char* const BUFFER_SIZE = "beyond the stand-in's stated largest vertex buf
 // Direct3D 9 under Wine; the windows test checks them again on both.
 const Case CASES[] = {
     // Ranges and strides.
-    {"stride 0x80000000", INVALID, "SetStreamSource: stride beyond MaxStreamStride", OK, OK,
-        NO_STRIDE, [](Context& c) { return bindStride(c, 0x80000000u); }},
-    {"stride 1025", INVALID, "SetStreamSource: stride beyond MaxStreamStride", OK, OK, NO_STRIDE,
-        [](Context& c) { return bindStride(c, 1025); }},
-    {"stride 1024", OK, NULL, OK, OK, NULL, [](Context& c) { return bindStride(c, 1024); }},
+    {"stride 0x80000000", INVALID, "SetStreamSource: stride beyond MaxStreamStride",
+        "StrideBeyondMaximum", OK, OK, NO_STRIDE,
+        [](Context& c) { return bindStride(c, 0x80000000u); }},
+    {"stride 1025", INVALID, "SetStreamSource: stride beyond MaxStreamStride",
+        "StrideBeyondMaximum", OK, OK, NO_STRIDE, [](Context& c) { return bindStride(c, 1025); }},
+    {"stride 1024", OK, NULL, NULL, OK, OK, NULL, [](Context& c) { return bindStride(c, 1024); }},
     {"draw of 0xAAAAAAAA triangles from vertex 2", INVALID,
-        "DrawPrimitive: more than MaxPrimitiveCount primitives", OK, FAULTED, TOO_MANY,
-        [](Context& c) { return draw(c, 16, 2, 0xAAAAAAAAu); }},
+        "DrawPrimitive: more than MaxPrimitiveCount primitives", "TooManyPrimitives", OK, FAULTED,
+        TOO_MANY, [](Context& c) { return draw(c, 16, 2, 0xAAAAAAAAu); }},
     {"draw of 0x555556 triangles", INVALID, "DrawPrimitive: more than MaxPrimitiveCount primitives",
-        OK, OK, TOO_MANY, [](Context& c) { return draw(c, 16, 0, 0x555556); }},
+        "TooManyPrimitives", OK, OK, TOO_MANY, [](Context& c) { return draw(c, 16, 0, 0x555556); }},
     {"draw one vertex past the buffer", INVALID, "DrawPrimitive: past the end of the vertex buffer",
-        OK, OK, OWN_MEMORY, [](Context& c) { return draw(c, 16, 1, 1); }},
-    {"draw from vertex 0xFFFFFFFF", INVALID, "DrawPrimitive: past the end of the vertex buffer", OK,
-        OK, OWN_MEMORY, [](Context& c) { return draw(c, 16, 0xFFFFFFFFu, 1); }},
-    {"draw of no triangles", OK, NULL, OK, OK, NULL, [](Context& c) { return draw(c, 16, 0, 0); }},
+        "PastEndOfVertexBuffer", OK, OK, OWN_MEMORY, [](Context& c) { return draw(c, 16, 1, 1); }},
+    {"draw from vertex 0xFFFFFFFF", INVALID, "DrawPrimitive: past the end of the vertex buffer",
+        "PastEndOfVertexBuffer", OK, OK, OWN_MEMORY,
+        [](Context& c) { return draw(c, 16, 0xFFFFFFFFu, 1); }},
+    {"draw of no triangles", OK, NULL, NULL, OK, OK, NULL,
+        [](Context& c) { return draw(c, 16, 0, 0); }},
     {"draw with a stride shorter than the format", INVALID,
-        "DrawPrimitive: stream stride smaller than a vertex", OK, OK,
+        "DrawPrimitive: stream stride smaller than a vertex", "StrideSmallerThanVertex", OK, OK,
         "each vertex would be read over the next one's bytes: a stride is at least the size of the "
         "vertex format",
         [](Context& c) { return draw(c, 12, 0, 1); }},
-    {"draw with primitive type 0x80000000", INVALID, "DrawPrimitive: no such primitive type", OK,
-        OK, NO_SUCH_VALUE, [](Context& c) { return draw(c, 16, 0, 1, 0x80000000u); }},
-    {"lock past the end", INVALID, "Lock: past the end", OK, OK, LOCK_OUTSIDE,
+    {"draw with primitive type 0x80000000", INVALID, "DrawPrimitive: no such primitive type",
+        "NoSuchPrimitiveType", OK, OK, NO_SUCH_VALUE,
+        [](Context& c) { return draw(c, 16, 0, 1, 0x80000000u); }},
+    {"lock past the end", INVALID, "Lock: past the end", "LockPastEnd", OK, OK, LOCK_OUTSIDE,
         [](Context& c) { return lock(c, 40, 16); }},
-    {"lock from past the end", INVALID, "Lock: offset past the end", OK, OK, LOCK_OUTSIDE,
-        [](Context& c) { return lock(c, 49, 0); }},
-    {"lock of 0xFFFFFFFF bytes from 16", INVALID, "Lock: past the end", OK, OK, LOCK_OUTSIDE,
-        [](Context& c) { return lock(c, 16, 0xFFFFFFFFu); }},
-    {"lock of a buffer already locked", INVALID, "Lock: already locked", OK, OK,
+    {"lock from past the end", INVALID, "Lock: offset past the end", "LockOffsetPastEnd", OK, OK,
+        LOCK_OUTSIDE, [](Context& c) { return lock(c, 49, 0); }},
+    {"lock of 0xFFFFFFFF bytes from 16", INVALID, "Lock: past the end", "LockPastEnd", OK, OK,
+        LOCK_OUTSIDE, [](Context& c) { return lock(c, 16, 0xFFFFFFFFu); }},
+    {"lock of a buffer already locked", INVALID, "Lock: already locked", "AlreadyLocked", OK, OK,
         "one lock at a time, so that an Unlock always ends the lock it follows",
         [](Context& c) { return lock(c, 0, 0, true); }},
 
     // Clears: rectangles anywhere, and what there is to clear.
-    {"clear of {1, 0, INT_MIN, 1}", OK, NULL, OK, OK, NULL,
+    {"clear of {1, 0, INT_MIN, 1}", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) { return clear(c, 1, 0, LONG(INT_MIN), 1); }},
-    {"clear of {INT_MIN, INT_MIN, INT_MAX, INT_MAX}", OK, NULL, OK, OK, NULL,
+    {"clear of {INT_MIN, INT_MIN, INT_MAX, INT_MAX}", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) { return clear(c, LONG(INT_MIN), LONG(INT_MIN), INT_MAX, INT_MAX); }},
-    {"clear of {INT_MAX, 0, INT_MIN, 600}", OK, NULL, OK, OK, NULL,
+    {"clear of {INT_MAX, 0, INT_MIN, 600}", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) { return clear(c, INT_MAX, 0, LONG(INT_MIN), 600); }},
-    {"clear of one rectangle not given", INVALID, "Clear: a rectangle count without rectangles", OK,
-        OK,
+    {"clear of one rectangle not given", INVALID, "Clear: a rectangle count without rectangles",
+        "RectangleCountWithoutRectangles", OK, OK,
         "a count of rectangles with none given is refused rather than taken for the whole target",
         [](Context& c) { return c.device->Clear(1, NULL, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0); }},
-    {"clear of a depth buffer there is none of", INVALID, "Clear: no depth buffer", INVALID,
-        INVALID, NULL,
+    {"clear of a depth buffer there is none of", INVALID, "Clear: no depth buffer",
+        "NoDepthBufferToClear", INVALID, INVALID, NULL,
         [](Context& c) { return c.device->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }},
 
     // Back-buffer sizes.
     {"device of 0xFFFFFFFF x 600", INVALID, "CreateDevice: back buffer larger than 8192",
-        NO_VIDEO_MEMORY, NOT_AVAILABLE, SOFTWARE_SIZE,
+        "BackBufferTooLarge", NO_VIDEO_MEMORY, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 0xFFFFFFFFu;
             return create(c, p);
         }},
-    {"device of 65536 x 65536", INVALID, "CreateDevice: back buffer larger than 8192", INVALID,
-        NOT_AVAILABLE, SOFTWARE_SIZE,
+    {"device of 65536 x 65536", INVALID, "CreateDevice: back buffer larger than 8192",
+        "BackBufferTooLarge", INVALID, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 65536;
             return create(c, p);
         }},
-    {"device of 2000000 x 1", INVALID, "CreateDevice: back buffer larger than 8192", OK,
-        NOT_AVAILABLE, SOFTWARE_SIZE,
+    {"device of 2000000 x 1", INVALID, "CreateDevice: back buffer larger than 8192",
+        "BackBufferTooLarge", OK, NOT_AVAILABLE, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 2000000;
             p.BackBufferHeight = 1;
             return create(c, p);
         }},
-    {"device of 8192 x 8192", OK, NULL, OK, OK, NULL,
+    {"device of 8192 x 8192", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 8192;
             return create(c, p);
         }},
-    {"device of 8193 x 1", INVALID, "CreateDevice: back buffer larger than 8192", OK, OK,
-        SOFTWARE_SIZE,
+    {"device of 8193 x 1", INVALID, "CreateDevice: back buffer larger than 8192",
+        "BackBufferTooLarge", OK, OK, SOFTWARE_SIZE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 8193;
@@ -266,7 +273,7 @@ const Case CASES[] = {
             return create(c, p);
         }},
     {"flip chain of four 8192 x 8192 buffers", NO_VIDEO_MEMORY,
-        "CreateDevice: swap chain larger than 512 MiB", OK, FAULTED,
+        "CreateDevice: swap chain larger than 512 MiB", "SwapChainTooLarge", OK, FAULTED,
         "1 GiB of system memory for one swap chain; the stand-in states 512 MiB as its most",
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
@@ -275,13 +282,14 @@ const Case CASES[] = {
             p.BackBufferCount = 3;
             return create(c, p);
         }},
-    {"device of A8R8G8B8, windowed", OK, NULL, OK, OK, NULL,
+    {"device of A8R8G8B8, windowed", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFMT_A8R8G8B8;
             return create(c, p);
         }},
-    {"device of R5G6B5, windowed", NOT_AVAILABLE, "CreateDevice: back-buffer format", OK, OK,
+    {"device of R5G6B5, windowed", NOT_AVAILABLE, "CreateDevice: back-buffer format",
+        "BackBufferFormat", OK, OK,
         "16-bit back buffers are not provided: the device writes 32-bit pixels only",
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
@@ -290,28 +298,30 @@ const Case CASES[] = {
         }},
 
     // What the device does not provide: full screen and depth buffers.
-    {"device full screen", NOT_AVAILABLE, "CreateDevice: full screen", NOT_AVAILABLE, NOT_AVAILABLE,
-        NULL,
+    {"device full screen", NOT_AVAILABLE, "CreateDevice: full screen", "FullScreen", NOT_AVAILABLE,
+        NOT_AVAILABLE, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.Windowed = FALSE;
             return create(c, p);
         }},
-    {"device with a depth buffer", NOT_AVAILABLE, "CreateDevice: depth buffer", OK, OK, NO_DEPTH,
+    {"device with a depth buffer", NOT_AVAILABLE, "CreateDevice: depth buffer", "DepthBuffer", OK,
+        OK, NO_DEPTH,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.EnableAutoDepthStencil = TRUE;
             p.AutoDepthStencilFormat = D3DFORMAT(75);  // D24S8, which the stand-in does not name
             return create(c, p);
         }},
-    {"reset to full screen", NOT_AVAILABLE, "Reset: full screen", INVALID, INVALID,
+    {"reset to full screen", NOT_AVAILABLE, "Reset: full screen", "FullScreen", INVALID, INVALID,
         FULL_SCREEN_RESET,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.Windowed = FALSE;
             return reset(c, p);
         }},
-    {"reset with a depth buffer", NOT_AVAILABLE, "Reset: depth buffer", OK, OK, NO_DEPTH,
+    {"reset with a depth buffer", NOT_AVAILABLE, "Reset: depth buffer", "DepthBuffer", OK, OK,
+        NO_DEPTH,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.EnableAutoDepthStencil = TRUE;
@@ -320,36 +330,38 @@ const Case CASES[] = {
         }},
 
     // Enumerations as any DWORD.
-    {"device of type 0x80000000", NOT_AVAILABLE, "CreateDevice: no such device type", OK, OK,
-        NO_SUCH_VALUE,
+    {"device of type 0x80000000", NOT_AVAILABLE, "CreateDevice: no such device type",
+        "NoSuchDeviceType", OK, OK, NO_SUCH_VALUE,
         [](Context& c) { return create(c, windowedParameters(c.window), 0x80000000u); }},
-    {"device of format 0x80000000", NOT_AVAILABLE, "CreateDevice: back-buffer format", OK, INVALID,
-        NO_SUCH_VALUE,
+    {"device of format 0x80000000", NOT_AVAILABLE, "CreateDevice: back-buffer format",
+        "BackBufferFormat", OK, INVALID, NO_SUCH_VALUE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFORMAT(0x80000000u);
             return create(c, p);
         }},
-    {"device of swap effect 0x80000000", INVALID, "CreateDevice: no such swap effect", INVALID,
-        INVALID, NULL,
+    {"device of swap effect 0x80000000", INVALID, "CreateDevice: no such swap effect",
+        "NoSuchSwapEffect", INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0x80000000u);
             return create(c, p);
         }},
     {"device of multisampling 0x80000000", NOT_AVAILABLE, "CreateDevice: multisampling",
-        NOT_AVAILABLE, OK, NO_SUCH_VALUE,
+        "Multisampling", NOT_AVAILABLE, OK, NO_SUCH_VALUE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.MultiSampleType = D3DMULTISAMPLE_TYPE(0x80000000u);
             return create(c, p);
         }},
-    {"vertex buffer in pool 0x80000000", INVALID, "CreateVertexBuffer: no such pool", OK, OK,
-        NO_SUCH_VALUE, [](Context& c) { return vertexBuffer(c, 48, 0x80000000u); }},
+    {"vertex buffer in pool 0x80000000", INVALID, "CreateVertexBuffer: no such pool", "NoSuchPool",
+        OK, OK, NO_SUCH_VALUE, [](Context& c) { return vertexBuffer(c, 48, 0x80000000u); }},
     {"render state 0x80000000", INVALID,
-        "SetRenderState: a state or value this device does not draw", OK, OK, NOT_DRAWN,
+        "SetRenderState: a state or value this device does not draw", "StateNotDrawn", OK, OK,
+        NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRENDERSTATETYPE(0x80000000u), 0); }},
-    {"transform 0x80000000", INVALID, "SetTransform: no such transform", FAULTED, FAULTED,
+    {"transform 0x80000000", INVALID, "SetTransform: no such transform", "NoSuchTransform", FAULTED,
+        FAULTED,
         "Wine's d3d9 writes outside its own state and faults, and DXVK's faults too; the stand-in "
         "holds no such transform",
         [](Context& c) {
@@ -360,15 +372,15 @@ const Case CASES[] = {
 
     // Vertex-buffer sizes.
     {"vertex buffer of 0xFFFFFFFF bytes", NO_VIDEO_MEMORY, "CreateVertexBuffer: larger than 64 MiB",
-        OK, FAULTED, BUFFER_SIZE,
+        "VertexBufferTooLarge", OK, FAULTED, BUFFER_SIZE,
         [](Context& c) { return vertexBuffer(c, 0xFFFFFFFFu, D3DPOOL_MANAGED); }},
     {"vertex buffer of 64 MiB and one byte", NO_VIDEO_MEMORY,
-        "CreateVertexBuffer: larger than 64 MiB", OK, OK, BUFFER_SIZE,
+        "CreateVertexBuffer: larger than 64 MiB", "VertexBufferTooLarge", OK, OK, BUFFER_SIZE,
         [](Context& c) { return vertexBuffer(c, (64u << 20) + 1, D3DPOOL_MANAGED); }},
-    {"vertex buffer of 64 MiB", OK, NULL, OK, OK, NULL,
+    {"vertex buffer of 64 MiB", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) { return vertexBuffer(c, 64u << 20, D3DPOOL_MANAGED); }},
-    {"vertex buffer of no bytes", INVALID, "CreateVertexBuffer: length 0", INVALID_ARGUMENT,
-        INVALID,
+    {"vertex buffer of no bytes", INVALID, "CreateVertexBuffer: length 0", "LengthZero",
+        INVALID_ARGUMENT, INVALID,
         "a buffer of no bytes holds nothing to draw: refused with the device's own result, as DXVK "
         "refuses it",
         [](Context& c) {
@@ -377,72 +389,78 @@ const Case CASES[] = {
 
     // Render states: what is taken is drawn.
     {"fill mode wireframe", INVALID, "SetRenderState: a state or value this device does not draw",
-        OK, OK, NOT_DRAWN,
+        "StateNotDrawn", OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME); }},
-    {"fill mode point", INVALID, "SetRenderState: a state or value this device does not draw", OK,
-        OK, NOT_DRAWN,
+    {"fill mode point", INVALID, "SetRenderState: a state or value this device does not draw",
+        "StateNotDrawn", OK, OK, NOT_DRAWN,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_POINT); }},
-    {"depth test on", INVALID, "SetRenderState: a state or value this device does not draw", OK, OK,
-        NOT_DRAWN, [](Context& c) { return c.device->SetRenderState(D3DRS_ZENABLE, TRUE); }},
-    {"alpha blending on", INVALID, "SetRenderState: a state or value this device does not draw", OK,
-        OK, NOT_DRAWN,
+    {"depth test on", INVALID, "SetRenderState: a state or value this device does not draw",
+        "StateNotDrawn", OK, OK, NOT_DRAWN,
+        [](Context& c) { return c.device->SetRenderState(D3DRS_ZENABLE, TRUE); }},
+    {"alpha blending on", INVALID, "SetRenderState: a state or value this device does not draw",
+        "StateNotDrawn", OK, OK, NOT_DRAWN,
         [](Context& c) {
             // D3DRS_ALPHABLENDENABLE, which the stand-in does not name.
             return c.device->SetRenderState(D3DRENDERSTATETYPE(27), TRUE);
         }},
-    {"cull mode 0", INVALID, "SetRenderState: a state or value this device does not draw", OK, OK,
-        NOT_DRAWN, [](Context& c) { return c.device->SetRenderState(D3DRS_CULLMODE, 0); }},
-    {"fill mode solid", OK, NULL, OK, OK, NULL,
+    {"cull mode 0", INVALID, "SetRenderState: a state or value this device does not draw",
+        "StateNotDrawn", OK, OK, NOT_DRAWN,
+        [](Context& c) { return c.device->SetRenderState(D3DRS_CULLMODE, 0); }},
+    {"fill mode solid", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) { return c.device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID); }},
 
     // Reset takes exactly what CreateDevice takes.
-    {"reset to swap effect 0", INVALID, "Reset: no such swap effect", INVALID, INVALID, NULL,
+    {"reset to swap effect 0", INVALID, "Reset: no such swap effect", "NoSuchSwapEffect", INVALID,
+        INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(0);
             return reset(c, p);
         }},
-    {"reset to swap effect 4", INVALID, "Reset: no such swap effect", INVALID, INVALID, NULL,
+    {"reset to swap effect 4", INVALID, "Reset: no such swap effect", "NoSuchSwapEffect", INVALID,
+        INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.SwapEffect = D3DSWAPEFFECT(4);
             return reset(c, p);
         }},
-    {"reset to 4 back buffers", INVALID, "Reset: more than 3 back buffers", INVALID, INVALID, NULL,
+    {"reset to 4 back buffers", INVALID, "Reset: more than 3 back buffers", "TooManyBackBuffers",
+        INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferCount = 4;
             return reset(c, p);
         }},
-    {"reset to 2x multisampling", NOT_AVAILABLE, "Reset: multisampling", OK, NO_VIDEO_MEMORY,
-        RESET_AS_CREATE,
+    {"reset to 2x multisampling", NOT_AVAILABLE, "Reset: multisampling", "Multisampling", OK,
+        NO_VIDEO_MEMORY, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.MultiSampleType = D3DMULTISAMPLE_TYPE(2);  // 2 samples: not named by the stand-in
             return reset(c, p);
         }},
-    {"reset to format 99", NOT_AVAILABLE, "Reset: back-buffer format", OK, INVALID, RESET_AS_CREATE,
+    {"reset to format 99", NOT_AVAILABLE, "Reset: back-buffer format", "BackBufferFormat", OK,
+        INVALID, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferFormat = D3DFORMAT(99);
             return reset(c, p);
         }},
-    {"reset to presentation interval 5", INVALID, "Reset: presentation interval", INVALID, INVALID,
-        NULL,
+    {"reset to presentation interval 5", INVALID, "Reset: presentation interval",
+        "PresentationInterval", INVALID, INVALID, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.PresentationInterval = 5;
             return reset(c, p);
         }},
-    {"reset to 0xFFFFFFFE x 0xFFFFFFFF", INVALID, "Reset: back buffer larger than 8192", OK,
-        NO_VIDEO_MEMORY, RESET_AS_CREATE,
+    {"reset to 0xFFFFFFFE x 0xFFFFFFFF", INVALID, "Reset: back buffer larger than 8192",
+        "BackBufferTooLarge", OK, NO_VIDEO_MEMORY, RESET_AS_CREATE,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = 0xFFFFFFFEu;
             p.BackBufferHeight = 0xFFFFFFFFu;
             return reset(c, p);
         }},
-    {"reset to 0 x 0 takes the client area", OK, NULL, OK, OK, NULL,
+    {"reset to 0 x 0 takes the client area", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) {
             D3DPRESENT_PARAMETERS p = windowedParameters(c.window);
             p.BackBufferWidth = p.BackBufferHeight = 0;
@@ -456,7 +474,8 @@ const Case CASES[] = {
             return hr;
         }},
     {"reset while a D3DPOOL_DEFAULT buffer lives", INVALID,
-        "Reset: a D3DPOOL_DEFAULT buffer is alive", INVALID, INVALID, NULL,
+        "Reset: a D3DPOOL_DEFAULT buffer is alive", "DefaultPoolBufferAlive", INVALID, INVALID,
+        NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c, D3DPOOL_DEFAULT);
             if (!buffer)
@@ -465,7 +484,7 @@ const Case CASES[] = {
             buffer->Release();
             return hr;
         }},
-    {"reset once the D3DPOOL_DEFAULT buffer is gone", OK, NULL, OK, OK, NULL,
+    {"reset once the D3DPOOL_DEFAULT buffer is gone", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c, D3DPOOL_DEFAULT);
             if (!buffer)
@@ -475,7 +494,7 @@ const Case CASES[] = {
         }},
 
     // Calls out of order.
-    {"draw outside a scene", INVALID, "DrawPrimitive: outside a scene", OK, OK,
+    {"draw outside a scene", INVALID, "DrawPrimitive: outside a scene", "OutsideScene", OK, OK,
         "drawing belongs between BeginScene and EndScene, as Direct3D documents it",
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c);
@@ -488,17 +507,18 @@ const Case CASES[] = {
             buffer->Release();
             return hr;
         }},
-    {"end scene without a begin", INVALID, "EndScene: not in a scene", INVALID, INVALID, NULL,
-        [](Context& c) { return c.device->EndScene(); }},
-    {"begin scene twice", INVALID, "BeginScene: already in a scene", INVALID, INVALID, NULL,
+    {"end scene without a begin", INVALID, "EndScene: not in a scene", "NotInScene", INVALID,
+        INVALID, NULL, [](Context& c) { return c.device->EndScene(); }},
+    {"begin scene twice", INVALID, "BeginScene: already in a scene", "AlreadyInScene", INVALID,
+        INVALID, NULL,
         [](Context& c) {
             c.device->BeginScene();
             HRESULT hr = c.device->BeginScene();
             c.device->EndScene();
             return hr;
         }},
-    {"draw with nothing bound", INVALID, "DrawPrimitive: no vertex buffer bound", OK, OK,
-        "there is no buffer to read the vertices from",
+    {"draw with nothing bound", INVALID, "DrawPrimitive: no vertex buffer bound",
+        "NoVertexBufferBound", OK, OK, "there is no buffer to read the vertices from",
         [](Context& c) {
             c.device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
             c.device->BeginScene();
@@ -506,7 +526,7 @@ const Case CASES[] = {
             c.device->EndScene();
             return hr;
         }},
-    {"unlock of a buffer not locked", OK, NULL, OK, OK, NULL,
+    {"unlock of a buffer not locked", OK, NULL, NULL, OK, OK, NULL,
         [](Context& c) {
             IDirect3DVertexBuffer9* buffer = triangle(c);
             if (!buffer)

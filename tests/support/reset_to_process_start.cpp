@@ -3,6 +3,7 @@
 #include "call_trace.h"
 #include "d3d9_control.h"
 #include "headless_control.h"
+#include "refusal_reason.h"
 #include "renderer_state.h"
 #include "span_kernel_control.h"
 #include "window_system_control.h"
@@ -14,6 +15,7 @@ void resetToProcessStart()
     headless::reset();
     d3d9::resetSerials();
     d3d9::resetFaults();
+    d3d9::forgetRefusals();
     d3d9::useBestSpanKernel();
     rendererState = RendererState{};
 }

@@ -9,6 +9,8 @@
 
 namespace d3d9 {
 
+// Back buffers of one swap chain, as Direct3D 9 allows them.
+constexpr UINT MAX_BACK_BUFFER_COUNT = 3;
 // Back-buffer width and height each: 8192 x 8192 is 256 MiB of pixels.
 constexpr UINT MAX_BACK_BUFFER_SIZE = 8192;
 // Bytes of a device's swap chain, every buffer of it: a FLIP chain of four
@@ -22,9 +24,5 @@ constexpr UINT MAX_VERTEX_BUFFER_LENGTH = 64u << 20;
 // refused before its count is; the count stays a cap as the device states it.
 constexpr UINT MAX_STREAM_STRIDE = 1024;
 constexpr UINT MAX_PRIMITIVE_COUNT = 0x555555;
-// Triangles a discard frame keeps unwritten after a whole clear, to draw
-// them straight at the size the frame is shown. Past that many in one frame
-// the back buffer is written, and each later triangle as it comes.
-constexpr size_t MAX_KEPT_TRIANGLES = 64;
 
 }  // namespace d3d9

@@ -14,8 +14,11 @@ namespace d3d9 {
 unsigned liveObjectCount();
 void resetSerials();
 
-// The back buffer of one of the stand-in's devices as it is now: what has
-// been drawn since the last Present.
+// The back buffer of one of the stand-in's devices as it is now, any clear
+// and triangles kept unwritten written first: what has been drawn since the
+// last Present over what the swap effect left there (under COPY the frame
+// presented, under FLIP the chain's next buffer, under DISCARD whatever it
+// held).
 const std::vector<uint32_t>& backBufferPixels(IDirect3DDevice9* device);
 // The triangles the device's back buffer holds unwritten now, kept after a
 // whole clear to be drawn where the frame is shown or read: which way the
