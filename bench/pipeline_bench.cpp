@@ -64,13 +64,14 @@ void BM_Triangles(benchmark::State& state)
     for (auto _ : state) {
         d3d9::drawTriangleList(target, drawState, reinterpret_cast<const uint8_t*>(vertices.data()),
             sizeof(Vertex), UINT(state.range(1)));
-        benchmark::DoNotOptimize(target.pixels().data());
+        benchmark::DoNotOptimize(target.resolve().data());
     }
     double drawn = (cpuSeconds() - start) / double(state.iterations());
     long covered = 0;
-    std::vector<uint32_t>& pixels = target.pixels();
-    for (uint32_t p : pixels)
+    for (uint32_t p : target.resolve())
         covered += p != 0;
+    // The floor's fills go into memory of the target's own size.
+    std::vector<uint32_t> pixels(target.resolve());
 
     const int fills = 200;
     start = cpuSeconds();

@@ -32,7 +32,7 @@ void FrameComposer::reserve(size_t budget)
     onRow_.swap(onRow);
 }
 
-ClientBox FrameComposer::coveredBox(const Surface& surface, const NearestStretch& stretch)
+ClientBox FrameComposer::keptBox(const Surface& surface)
 {
     const std::vector<PreparedTriangle>& kept = surface.keptTriangles();
     if (kept.empty())
@@ -44,8 +44,16 @@ ClientBox FrameComposer::coveredBox(const Surface& surface, const NearestStretch
         box.maxX = std::max(box.maxX, triangle.box.maxX);
         box.maxY = std::max(box.maxY, triangle.box.maxY);
     }
-    return ClientBox{stretch.firstTargetColumn(box.minX), stretch.firstTargetRow(box.minY),
-        stretch.firstTargetColumn(box.maxX + 1), stretch.firstTargetRow(box.maxY + 1)};
+    return ClientBox{box.minX, box.minY, box.maxX + 1, box.maxY + 1};
+}
+
+ClientBox FrameComposer::coveredBox(const Surface& surface, const NearestStretch& stretch)
+{
+    const ClientBox box = keptBox(surface);
+    if (box.empty())
+        return box;
+    return ClientBox{stretch.firstTargetColumn(box.left), stretch.firstTargetRow(box.top),
+        stretch.firstTargetColumn(box.right), stretch.firstTargetRow(box.bottom)};
 }
 
 void FrameComposer::compose(const Surface& surface, const NearestStretch& stretch, uint32_t* target,

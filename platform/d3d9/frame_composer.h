@@ -33,8 +33,10 @@ public:
     // std::bad_alloc, leaving it as it was.
     void reserve(size_t budget);
 
-    // The client pixels `surface`'s kept triangles can cover through
-    // `stretch`; empty where it keeps none.
+    // The back-buffer pixels `surface`'s kept triangles can cover; empty
+    // where it keeps none.
+    static ClientBox keptBox(const Surface& surface);
+    // The client pixels they can cover through `stretch`.
     static ClientBox coveredBox(const Surface& surface, const NearestStretch& stretch);
     // `surface`'s kept frame through `stretch`, planned from the surface's
     // size, into target rows `pitch` pixels apart: only the pixels within

@@ -24,11 +24,11 @@
 
 #include "call_trace.h"
 #include "d3d9_control.h"
-#include "device_limits.h"
 #include "failing_allocator.h"
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
+#include "surface.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 

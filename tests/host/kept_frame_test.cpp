@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "d3d9_control.h"
-#include "device_limits.h"
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
 #include "renderer_state.h"
 #include "reset_to_process_start.h"
+#include "surface.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 

@@ -196,7 +196,7 @@ std::vector<uint32_t> draw(const Case& c)
     std::memcpy(bytes.data(), c.vertices.data(), bytes.size());
     d3d9::drawTriangleList(
         target, state, bytes.data(), sizeof(Vertex), UINT(c.vertices.size() / 3));
-    return target.pixels();
+    return target.resolve();
 }
 
 // Clip-space position of a back-buffer position at w = 1.

@@ -4,7 +4,6 @@
 
 #include <d3d9.h>
 
-#include <cstddef>
 #include <cstdint>
 
 namespace d3d9 {
@@ -24,9 +23,5 @@ constexpr UINT MAX_VERTEX_BUFFER_LENGTH = 64u << 20;
 // refused before its count is; the count stays a cap as the device states it.
 constexpr UINT MAX_STREAM_STRIDE = 1024;
 constexpr UINT MAX_PRIMITIVE_COUNT = 0x555555;
-// Triangles a discard frame keeps unwritten after a whole clear, to draw
-// them straight at the size the frame is shown. Past that many in one frame
-// the back buffer is written, and each later triangle as it comes.
-constexpr size_t MAX_KEPT_TRIANGLES = 64;
 
 }  // namespace d3d9
