@@ -48,6 +48,14 @@ private:
     struct Span {
         int64_t first, last;
     };
+    // Each kept triangle's rows from its top.
+    void startRows(const std::vector<PreparedTriangle>& kept);
+    // The clear colour over the whole region.
+    static void fillRegion(uint32_t* target, size_t pitch, const ClientBox& region, uint32_t clear);
+    // Each kept triangle's span on back-buffer row `source` into onRow_;
+    // false where none covers a pixel, else the columns [lo, hi] they span.
+    bool spansOnRow(
+        const std::vector<PreparedTriangle>& kept, int source, int64_t& lo, int64_t& hi);
     std::vector<RowSpans> spans_;  // each kept triangle's rows, from its top
     std::vector<int> nextRow_;  // the row each of spans_ gives next
     std::vector<Span> onRow_;  // each kept triangle's span on the row at hand
