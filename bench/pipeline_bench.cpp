@@ -63,7 +63,7 @@ void BM_Triangles(benchmark::State& state)
     double start = cpuSeconds();
     for (auto _ : state) {
         d3d9::drawTriangleList(target, drawState, reinterpret_cast<const uint8_t*>(vertices.data()),
-            sizeof(Vertex), UINT(state.range(1)));
+            d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)), UINT(state.range(1)));
         benchmark::DoNotOptimize(target.resolve().data());
     }
     double drawn = (cpuSeconds() - start) / double(state.iterations());

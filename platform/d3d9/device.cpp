@@ -21,12 +21,6 @@ namespace {
 const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 const DWORD SUPPORTED_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 
-// Bytes per vertex for the position and colour formats that are drawn.
-UINT vertexSize(DWORD fvf)
-{
-    return ((fvf & D3DFVF_XYZ) ? 12 : 0) + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0);
-}
-
 // Whether the device draws `value` of render state `state` as documented:
 // only these states and values are provided, and anything else is refused
 // rather than taken and ignored.
@@ -405,7 +399,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
         Viewport{0, 0, backBuffer_.width(), backBuffer_.height()}};
     drawTriangleList(backBuffer_, state,
         stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
-        streamStride_, count);
+        layoutOf(fvf_, streamStride_), count);
     return answer(line, D3D_OK);
 }
 

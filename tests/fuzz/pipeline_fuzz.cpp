@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&vertices[v * stride], position, sizeof(position));
         std::memcpy(&vertices[v * stride + sizeof(position)], &colour, sizeof(colour));
     }
-    d3d9::drawTriangleList(target, state, vertices.data(), stride, triangles);
+    d3d9::drawTriangleList(target, state, vertices.data(),
+        d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, stride), triangles);
 
     for (uint32_t pixel : target.resolve())
         if (pixel >> 24) {
