@@ -181,8 +181,7 @@ void drawFrames(benchmark::State& state, HeadlessRenderer& renderer, bool traced
     size_t frameAllocations = allocations - allocationsBefore;
     trace::stop();
 
-    // The floor of this row: one fill and one copy of the client's bytes;
-    // where the present swaps, one fill alone is the floor as well.
+    // The floor of this row: one fill and one copy of the client's bytes.
     double floor = FrameFloor(clientPixels).time(state.iterations());
     state.SetItemsProcessed(state.iterations());
     state.counters["floor_us"] = floor * 1e6;
@@ -258,8 +257,9 @@ BENCHMARK(BM_ProgramWindowResized)
     ->Args({1600, 1200})
     ->Args({3840, 2160});
 
-// A window whose client area is the back buffer's size: the present swaps
-// and copies nothing, so one fill of the back buffer is this row's floor.
+// A window whose client area is the back buffer's size: the present copies
+// the back buffer as drawn, so one fill and one copy are this row's floor,
+// beside the ratio to one fill alone.
 void BM_UnstretchedWindow(benchmark::State& state)
 {
     HeadlessRenderer renderer(UNSTRETCHED_WIDTH, UNSTRETCHED_HEIGHT);

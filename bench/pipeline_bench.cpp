@@ -58,14 +58,15 @@ void BM_Triangles(benchmark::State& state)
     double start = cpuSeconds();
     for (auto _ : state) {
         d3d9::drawTriangleList(target, drawState, reinterpret_cast<const uint8_t*>(vertices.data()),
-            sizeof(Vertex), UINT(state.range(1)));
-        benchmark::DoNotOptimize(target.pixels().data());
+            d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)), UINT(state.range(1)));
+        benchmark::DoNotOptimize(target.resolve().data());
     }
     double drawn = (cpuSeconds() - start) / double(state.iterations());
     long covered = 0;
-    std::vector<uint32_t>& pixels = target.pixels();
-    for (uint32_t p : pixels)
+    for (uint32_t p : target.resolve())
         covered += p != 0;
+    // The floor's fills go into memory of the target's own size.
+    std::vector<uint32_t> pixels(target.resolve());
 
     const int fills = 200;
     start = cpuSeconds();

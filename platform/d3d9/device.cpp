@@ -11,7 +11,6 @@
 #include "device_window.h"
 #include "direct3d9.h"
 #include "faults.h"
-#include "kept_frame_budget.h"
 #include "present_parameters.h"
 #include "vertex_buffer.h"
 
@@ -21,12 +20,6 @@ namespace {
 
 const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 const DWORD SUPPORTED_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-
-// Bytes per vertex for the position and colour formats that are drawn.
-UINT vertexSize(DWORD fvf)
-{
-    return ((fvf & D3DFVF_XYZ) ? 12 : 0) + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0);
-}
 
 // Whether the device draws `value` of render state `state` as documented:
 // only these states and values are provided, and anything else is refused
@@ -53,11 +46,13 @@ void clampSpan(LONG low, LONG high, int size, int& from, int& to)
 
 }  // namespace
 
-Device::Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters)
+Device::Device(
+    Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters, FrameDrawing drawing)
     : ComObject("IDirect3DDevice9", nextSerial(Kind::Device))
     , parent_(parent)
     , window_(window)
     , parameters_(parameters)
+    , drawing_(drawing)
 {
     allocateBuffers(parameters);
     // Only once nothing can fail any more: a failed allocation leaves the
@@ -75,16 +70,14 @@ Device::~Device()
 
 void Device::allocateBuffers(const D3DPRESENT_PARAMETERS& parameters)
 {
-    // Only a discard back buffer may go unwritten: nothing of it is kept
-    // past Present.
-    size_t kept = parameters.SwapEffect == D3DSWAPEFFECT_DISCARD && faults().keepFrames
-        ? MAX_KEPT_TRIANGLES
-        : 0;
+    // Only a back buffer that Present does not keep may go unwritten.
+    const SwapEffect swap = swapEffectOf(parameters.SwapEffect);
+    size_t kept = !swap.keepsBackBuffer && drawing_ == FrameDrawing::Kept ? MAX_KEPT_TRIANGLES : 0;
     Surface back(int(parameters.BackBufferWidth), int(parameters.BackBufferHeight), kept);
     std::vector<std::vector<uint32_t>> chain;
-    if (parameters.SwapEffect == D3DSWAPEFFECT_FLIP)
-        chain.assign(parameters.BackBufferCount, back.pixels());
-    presented_.reserve(back, kept);
+    if (swap.flips)
+        chain.assign(parameters.BackBufferCount, back.resolve());
+    presented_.reserve(kept, swap.keepsBackBuffer);
     backBuffer_ = std::move(back);
     flipChain_ = std::move(chain);
 }
@@ -193,14 +186,13 @@ HRESULT Device::Present(
     if (dirty)
         return answer(line, refuse(Reason::DirtyRegion));
 
-    presented_.use(backBuffer_, parameters_.SwapEffect == D3DSWAPEFFECT_DISCARD,
-        parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
+    presented_.use(backBuffer_, parameters_.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE);
     if (!win32::presentToWindow(destWindowOverride ? destWindowOverride : window_, presented_))
         return answer(line, refuse(Reason::NoMemoryForFrameShown));
     if (!flipChain_.empty()) {
         // The presented buffer becomes the front one, and the next of the
         // chain the back buffer.
-        std::swap(backBuffer_.pixels(), flipChain_.front());
+        backBuffer_.exchange(flipChain_.front());
         std::rotate(flipChain_.begin(), flipChain_.begin() + 1, flipChain_.end());
     }
     return answer(line, D3D_OK);
@@ -304,13 +296,11 @@ HRESULT Device::Clear(
         backBuffer_.clearLater(colour);  // written with the next triangle
         return answer(line, D3D_OK);
     }
-    std::vector<uint32_t>& pixels = backBuffer_.pixels();
     for (DWORD i = 0; i < count; ++i) {
         int x1, x2, y1, y2;
         clampSpan(rects[i].x1, rects[i].x2, backBuffer_.width(), x1, x2);
         clampSpan(rects[i].y1, rects[i].y2, backBuffer_.height(), y1, y2);
-        for (int y = y1; y < y2; ++y)
-            std::fill_n(pixels.data() + size_t(y) * backBuffer_.width() + x1, x2 - x1, colour);
+        backBuffer_.fill(x1, y1, x2, y2, colour);
     }
     return answer(line, D3D_OK);
 }
@@ -409,7 +399,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
         Viewport{0, 0, backBuffer_.width(), backBuffer_.height()}};
     drawTriangleList(backBuffer_, state,
         stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
-        streamStride_, count);
+        layoutOf(fvf_, streamStride_), count);
     return answer(line, D3D_OK);
 }
 

@@ -17,9 +17,19 @@ namespace d3d9 {
 class Direct3D9;
 class VertexBuffer;
 
+// How a device draws a discard frame, chosen when it is made: kept after a
+// whole clear and drawn straight where the frame is shown or read, or each
+// triangle into the back buffer at once, which is the reference for the
+// first.
+enum class FrameDrawing { Kept, AtOnce };
+
+// The way devices made from now on draw, as tests last asked.
+FrameDrawing drawingForNewDevices();
+
 class Device final : public ComObject<IDirect3DDevice9> {
 public:
-    Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters);
+    Device(Direct3D9* parent, HWND window, const D3DPRESENT_PARAMETERS& parameters,
+        FrameDrawing drawing);
     ~Device() override;
 
     HRESULT TestCooperativeLevel() override;
@@ -40,7 +50,7 @@ public:
     HRESULT SetStreamSource(
         UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
 
-    // The back buffer as drawn so far.
+    // The back buffer as drawn so far, for the tests' view.
     Surface& backBuffer() { return backBuffer_; }
 
 private:
@@ -62,6 +72,7 @@ private:
     Direct3D9* parent_;
     HWND window_;
     D3DPRESENT_PARAMETERS parameters_;
+    FrameDrawing drawing_;
     Surface backBuffer_;
     // With D3DSWAPEFFECT_FLIP, the chain's other buffers in the order they
     // become the back buffer, the front buffer last; empty otherwise.

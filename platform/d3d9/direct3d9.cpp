@@ -64,7 +64,7 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
         *device = nullptr;
     if (!answered) {
         try {
-            *device = new Device(this, window, accepted);
+            *device = new Device(this, window, accepted, drawingForNewDevices());
             // A windowed device reports the size and format it chose.
             *parameters = accepted;
         } catch (const std::bad_alloc&) {

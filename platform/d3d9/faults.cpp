@@ -48,14 +48,10 @@ void loseDevice(unsigned frame, unsigned lostChecks)
     faults().lostChecks = lostChecks;
 }
 
-void keepFrames(bool keep)
-{
-    faults().keepFrames = keep;
-}
-
 void resetFaults()
 {
     faults() = Faults{};
+    keepFrames(true);
 }
 
 }  // namespace d3d9

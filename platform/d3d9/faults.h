@@ -1,5 +1,4 @@
-// The faults and the drawing mode tests have asked for, as the stand-in's
-// objects read them.
+// The faults tests have asked for, as the stand-in's objects read them.
 #pragma once
 
 #include <d3d9.h>
@@ -16,7 +15,6 @@ struct Faults {
     HRESULT deviceCalls = D3D_OK;
     unsigned loseAtFrame = 0;  // 0 for never
     unsigned lostChecks = 0;
-    bool keepFrames = true;
 };
 
 Faults& faults();

@@ -33,8 +33,10 @@ public:
     // std::bad_alloc, leaving it as it was.
     void reserve(size_t budget);
 
-    // The client pixels `surface`'s kept triangles can cover through
-    // `stretch`; empty where it keeps none.
+    // The back-buffer pixels `surface`'s kept triangles can cover; empty
+    // where it keeps none.
+    static ClientBox keptBox(const Surface& surface);
+    // The client pixels they can cover through `stretch`.
     static ClientBox coveredBox(const Surface& surface, const NearestStretch& stretch);
     // `surface`'s kept frame through `stretch`, planned from the surface's
     // size, into target rows `pitch` pixels apart: only the pixels within
@@ -46,6 +48,14 @@ private:
     struct Span {
         int64_t first, last;
     };
+    // Each kept triangle's rows from its top.
+    void startRows(const std::vector<PreparedTriangle>& kept);
+    // The clear colour over the whole region.
+    static void fillRegion(uint32_t* target, size_t pitch, const ClientBox& region, uint32_t clear);
+    // Each kept triangle's span on back-buffer row `source` into onRow_;
+    // false where none covers a pixel, else the columns [lo, hi] they span.
+    bool spansOnRow(
+        const std::vector<PreparedTriangle>& kept, int source, int64_t& lo, int64_t& hi);
     std::vector<RowSpans> spans_;  // each kept triangle's rows, from its top
     std::vector<int> nextRow_;  // the row each of spans_ gives next
     std::vector<Span> onRow_;  // each kept triangle's span on the row at hand

@@ -132,11 +132,10 @@ void NearestStretch::stretchColumns(
 
 void NearestStretch::apply(const PixelRect& source, uint32_t* target, size_t pitch) const
 {
-    const size_t rowBytes = size_t(targetWidth_) * sizeof(uint32_t);
     for (int y = 0; y < targetHeight_; ++y) {
         uint32_t* row = target + size_t(y) * pitch;
-        if (y > 0 && rows_[size_t(y)] == rows_[size_t(y) - 1])
-            std::memcpy(row, row - pitch, rowBytes);  // a row repeated whole
+        if (repeatsRow(y))
+            repeatRow(row, pitch, 0, targetWidth_);
         else
             stretchColumns(source.pixels + size_t(rows_[size_t(y)]) * size_t(source.width), row, 0,
                 targetWidth_);

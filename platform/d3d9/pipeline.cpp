@@ -32,12 +32,13 @@ void transform(const float in[4], const D3DMATRIX& m, float out[4])
 // The vertex in clip space; false where a coordinate is not finite (a NaN
 // or infinite input, or a transform that overflows), which has no place on
 // screen.
-bool toClipSpace(const uint8_t* vertex, const DrawState& state, ClipVertex& v)
+bool toClipSpace(
+    const uint8_t* vertex, const VertexLayout& layout, const DrawState& state, ClipVertex& v)
 {
     float position[4] = {0, 0, 0, 1}, world[4], view[4], clip[4];
-    std::memcpy(position, vertex, 3 * sizeof(float));
+    std::memcpy(position, vertex + layout.position, 3 * sizeof(float));
     D3DCOLOR colour;
-    std::memcpy(&colour, vertex + 3 * sizeof(float), sizeof(colour));
+    std::memcpy(&colour, vertex + layout.colour, sizeof(colour));
     transform(position, state.world, world);
     transform(world, state.view, view);
     transform(view, state.projection, clip);
@@ -94,16 +95,15 @@ void perspectiveWeights(
 
 }  // namespace
 
-void drawTriangleList(
-    Surface& target, const DrawState& state, const uint8_t* vertices, UINT stride, UINT triangles)
+void drawTriangleList(Surface& target, const DrawState& state, const uint8_t* vertices,
+    const VertexLayout& layout, UINT triangles)
 {
-    const RasterState raster{
-        state.cullMode, state.shadeMode, state.viewport, target.width(), target.height()};
     for (UINT t = 0; t < triangles; ++t) {
         ClippedPolygon polygon;
         bool finite = true;
         for (int i = 0; i < 3; ++i)
-            finite &= toClipSpace(vertices + (size_t(t) * 3 + i) * stride, state, polygon[i]);
+            finite &= toClipSpace(
+                vertices + (size_t(t) * 3 + i) * layout.stride, layout, state, polygon[i]);
         if (!finite)
             continue;
         float flatColour[3];
@@ -119,8 +119,8 @@ void drawTriangleList(
         perspectiveWeights(polygon, count, wExponent, screen);
         // A triangle that is dropped here leaves a pending clear to the next one.
         for (int i = 1; i + 1 < count; ++i)
-            if (auto prepared
-                = prepareTriangle(raster, screen[0], screen[i], screen[i + 1], flatColour))
+            if (auto prepared = prepareTriangle(state, target.width(), target.height(), screen[0],
+                    screen[i], screen[i + 1], flatColour))
                 target.draw(*prepared);
     }
 }

@@ -11,6 +11,11 @@ Refusal windowRefusal(HWND window)
     return {};
 }
 
+SwapEffect swapEffectOf(D3DSWAPEFFECT effect)
+{
+    return SwapEffect{effect != D3DSWAPEFFECT_DISCARD, effect == D3DSWAPEFFECT_FLIP};
+}
+
 Refusal acceptParameters(HWND window, D3DPRESENT_PARAMETERS& p)
 {
     if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY)
@@ -45,7 +50,7 @@ Refusal acceptParameters(HWND window, D3DPRESENT_PARAMETERS& p)
         return refuse(Reason::BackBufferTooLarge);
     // A flip chain keeps every back buffer besides the front one.
     UINT count = p.BackBufferCount ? p.BackBufferCount : 1;
-    uint64_t buffers = p.SwapEffect == D3DSWAPEFFECT_FLIP ? 1 + count : 1;
+    uint64_t buffers = swapEffectOf(p.SwapEffect).flips ? 1 + count : 1;
     if (uint64_t(width) * height * 4 * buffers > MAX_SWAP_CHAIN_BYTES)
         return refuse(Reason::SwapChainTooLarge);
 

@@ -18,4 +18,15 @@ Refusal windowRefusal(HWND window);
 // X8R8G8B8, no back-buffer count as 1. On a refusal `p` is left as it was.
 Refusal acceptParameters(HWND window, D3DPRESENT_PARAMETERS& p);
 
+// What Present leaves of the back buffer, by swap effect, said here once.
+// DISCARD leaves nothing that may be read again, so a frame may go unwritten
+// and be drawn straight where it is shown; COPY leaves the back buffer as
+// drawn; FLIP leaves it too, as the front of a chain whose next buffer
+// becomes the back buffer.
+struct SwapEffect {
+    bool keepsBackBuffer;
+    bool flips;
+};
+SwapEffect swapEffectOf(D3DSWAPEFFECT effect);
+
 }  // namespace d3d9

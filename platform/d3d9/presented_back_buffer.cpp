@@ -1,26 +1,16 @@
 #include "presented_back_buffer.h"
 
+#include <cstring>
 #include <new>
 
 namespace d3d9 {
 
-void PresentedBackBuffer::use(Surface& surface, bool discardSwap, bool waitForRetrace)
+void PresentedBackBuffer::use(Surface& surface, bool waitForRetrace)
 {
     surface_ = &surface;
-    width = surface.width();
-    height = surface.height();
-    discard = discardSwap;
-    waitForVerticalSync = waitForRetrace;
-}
-
-bool PresentedBackBuffer::prepareStretch(int clientWidth, int clientHeight)
-{
-    try {
-        stretch_.plan(width, height, clientWidth, clientHeight);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    width_ = surface.width();
+    height_ = surface.height();
+    waitForVerticalSync_ = waitForRetrace;
 }
 
 namespace {
@@ -39,34 +29,78 @@ RECT toRect(const ClientBox& box)
 
 }  // namespace
 
-win32::PresentedFrame::Written PresentedBackBuffer::writeStretched(
-    uint32_t* client, size_t pitch, uint64_t shown)
+std::optional<win32::PresentedFrame::Written> PresentedBackBuffer::writeInto(
+    uint32_t* target, size_t pitch, int width, int height, uint64_t shown)
+{
+    // The one choice of path. A kept frame is drawn straight into the
+    // target, never into the back buffer, where it is shown at another size
+    // or over a picture the target is said to show; any other frame is the
+    // back buffer as drawn, written whole.
+    const bool atItsSize = width == width_ && height == height_;
+    const bool composed = keptFrame() && (!atItsSize || shown != 0);
+    // The back buffer's own size needs no tables unless the frame is drawn
+    // through them.
+    if (composed || !atItsSize) {
+        try {
+            stretch_.plan(width_, height_, width, height);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+    if (composed)
+        return compose(target, pitch, shown);
+    return writeWhole(target, pitch, width, height);
+}
+
+win32::PresentedFrame::Written PresentedBackBuffer::writeWhole(
+    uint32_t* target, size_t pitch, int width, int height)
+{
+    // Only at its own size can a kept frame come here; what it covers is
+    // then its triangles' own pixels.
+    const bool kept = keptFrame();
+    const ClientBox covered = kept ? FrameComposer::keptBox(*surface_) : ClientBox{0, 0, 0, 0};
+    const std::vector<uint32_t>& pixels = surface_->resolve();
+    if (width == width_ && height == height_) {
+        const size_t rowBytes = size_t(width) * sizeof(uint32_t);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(
+                target + size_t(y) * pitch, pixels.data() + size_t(y) * size_t(width), rowBytes);
+    } else {
+        stretch_.apply(PixelRect{pixels.data(), width_, height_}, target, pitch);
+    }
+    // A frame that was kept is named, so that the next can be written where
+    // it changes; one drawn into the back buffer says nothing of the next.
+    stamp_ = 0;
+    const uint64_t stamp = kept ? name(covered, width, height) : 0;
+    return Written{RECT{0, 0, width, height}, stamp};
+}
+
+win32::PresentedFrame::Written PresentedBackBuffer::compose(
+    uint32_t* target, size_t pitch, uint64_t shown)
 {
     const ClientBox whole{0, 0, stretch_.targetWidth(), stretch_.targetHeight()};
-    // A copy or flip chain keeps its back buffer, so it is written as drawn;
-    // a discard one need not be written at all.
-    if (!discard || !surface_->clearPending()) {
-        stretch_.apply(PixelRect{surface_->pixels().data(), width, height}, client, pitch);
-        stamp_ = 0;
-        return Written{toRect(whole), 0};
-    }
-    // Where the client shows this device's last kept frame, of the same
+    // Where the target shows this device's last kept frame, of the same
     // clear colour and sizes, only the pixels either frame's triangles can
     // cover may change.
     const ClientBox covered = FrameComposer::coveredBox(*surface_, stretch_);
     const bool known = shown != 0 && shown == stamp_ && surface_->clearColour() == shownClear_
-        && shownSource_[0] == width && shownSource_[1] == height && shownTarget_[0] == whole.right
+        && shownSource_[0] == width_ && shownSource_[1] == height_ && shownTarget_[0] == whole.right
         && shownTarget_[1] == whole.bottom;
     const ClientBox region = known ? unite(covered, shownBox_) : whole;
-    composer_.compose(*surface_, stretch_, client, pitch, region);
+    composer_.compose(*surface_, stretch_, target, pitch, region);
+    return Written{toRect(region), name(covered, whole.right, whole.bottom)};
+}
+
+uint64_t PresentedBackBuffer::name(const ClientBox& covered, int width, int height)
+{
     stamp_ = nextStamp();
     shownBox_ = covered;
     shownClear_ = surface_->clearColour();
-    shownSource_[0] = width;
-    shownSource_[1] = height;
-    shownTarget_[0] = whole.right;
-    shownTarget_[1] = whole.bottom;
-    return Written{toRect(region), stamp_};
+    shownSource_[0] = width_;
+    shownSource_[1] = height_;
+    shownTarget_[0] = width;
+    shownTarget_[1] = height;
+    return stamp_;
 }
 
 }  // namespace d3d9

@@ -1,6 +1,6 @@
-// The back buffer as a device hands it to its window: the pixels as drawn,
-// or the frame stretched over the client area, drawn there straight from
-// what a discard back buffer kept unwritten.
+// The back buffer as a device hands it to its window: written whole, the
+// pixels as drawn at any size, or, while a discard frame is still its clear
+// and the triangles kept after it, drawn straight at the size it is shown.
 #pragma once
 
 #include "device_window.h"
@@ -12,25 +12,36 @@ namespace d3d9 {
 
 class PresentedBackBuffer final : public win32::PresentedFrame {
 public:
-    // Room for the frames of `surface`, which keeps up to `budget` triangles;
-    // throws std::bad_alloc, leaving it as it was.
-    void reserve(const Surface&, size_t budget)
+    // Room for the frames of a surface that keeps up to `budget` triangles,
+    // presented by a swap chain that keeps its back buffer or not; throws
+    // std::bad_alloc, leaving it as it was.
+    void reserve(size_t budget, bool keepsBackBuffer)
     {
         composer_.reserve(budget);
+        keepsBackBuffer_ = keepsBackBuffer;
         forgetShown();
     }
     // The next frame to present.
-    void use(Surface& surface, bool discardSwap, bool waitForRetrace);
+    void use(Surface& surface, bool waitForRetrace);
     // The next frame is written whole, whatever a window says it shows.
     void forgetShown() { stamp_ = 0; }
 
-    std::vector<uint32_t>& pixels() override { return surface_->pixels(); }
-    bool prepareStretch(int clientWidth, int clientHeight) override;
-    Written writeStretched(uint32_t* client, size_t pitch, uint64_t shown) override;
+    std::optional<Written> writeInto(
+        uint32_t* target, size_t pitch, int width, int height, uint64_t shown) override;
 
 private:
+    // A discard frame still held as its clear and the triangles kept after
+    // it, which can be drawn from them at any size.
+    bool keptFrame() const { return !keepsBackBuffer_ && surface_->clearPending(); }
+    Written writeWhole(uint32_t* target, size_t pitch, int width, int height);
+    Written compose(uint32_t* target, size_t pitch, uint64_t shown);
+    // Names the picture a write left: a kept frame whose triangles lay
+    // within `covered` of a target of `width` x `height`.
+    uint64_t name(const ClientBox& covered, int width, int height);
+
     Surface* surface_ = nullptr;
-    // What the last write left in the client, named by stamp_: a kept
+    bool keepsBackBuffer_ = true;
+    // What the last write left in the target, named by stamp_: a kept
     // frame of this clear colour whose triangles lay within shownBox_.
     uint64_t stamp_ = 0;
     ClientBox shownBox_{0, 0, 0, 0};

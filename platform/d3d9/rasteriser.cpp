@@ -62,17 +62,17 @@ bool orientForDrawing(
 // covered when the point (x, y) of the viewport is, so no half-pixel offset
 // appears.
 bool coveredBox(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-    const RasterState& s, PixelBox& box)
+    const Viewport& viewport, int targetWidth, int targetHeight, PixelBox& box)
 {
     auto firstCentre
         = [](int64_t fixed) { return int((fixed + (1 << SUBPIXEL_BITS) - 1) >> SUBPIXEL_BITS); };
     auto lastCentre = [](int64_t fixed) { return int(fixed >> SUBPIXEL_BITS); };
-    box.minX = std::max({firstCentre(std::min({v0.x, v1.x, v2.x})), s.viewport.x, 0});
-    box.minY = std::max({firstCentre(std::min({v0.y, v1.y, v2.y})), s.viewport.y, 0});
-    box.maxX = std::min({lastCentre(std::max({v0.x, v1.x, v2.x})),
-        s.viewport.x + s.viewport.width - 1, s.targetWidth - 1});
-    box.maxY = std::min({lastCentre(std::max({v0.y, v1.y, v2.y})),
-        s.viewport.y + s.viewport.height - 1, s.targetHeight - 1});
+    box.minX = std::max({firstCentre(std::min({v0.x, v1.x, v2.x})), viewport.x, 0});
+    box.minY = std::max({firstCentre(std::min({v0.y, v1.y, v2.y})), viewport.y, 0});
+    box.maxX = std::min({lastCentre(std::max({v0.x, v1.x, v2.x})), viewport.x + viewport.width - 1,
+        targetWidth - 1});
+    box.maxY = std::min({lastCentre(std::max({v0.y, v1.y, v2.y})), viewport.y + viewport.height - 1,
+        targetHeight - 1});
     return box.minX <= box.maxX && box.minY <= box.maxY;
 }
 
@@ -125,12 +125,13 @@ SteppedQuotient::SteppedQuotient(int64_t value, int64_t divisor, int64_t step)
 {
 }
 
-std::optional<PreparedTriangle> prepareTriangle(const RasterState& state, ScreenVertex v0,
-    ScreenVertex v1, ScreenVertex v2, const float flatColour[3])
+std::optional<PreparedTriangle> prepareTriangle(const DrawState& state, int targetWidth,
+    int targetHeight, ScreenVertex v0, ScreenVertex v1, ScreenVertex v2, const float flatColour[3])
 {
     int64_t area;
     PixelBox box;
-    if (!orientForDrawing(state.cullMode, v0, v1, v2, area) || !coveredBox(v0, v1, v2, state, box))
+    if (!orientForDrawing(state.cullMode, v0, v1, v2, area)
+        || !coveredBox(v0, v1, v2, state.viewport, targetWidth, targetHeight, box))
         return std::nullopt;
     TriangleEdges edges = edgesOf(v0, v1, v2);
     return PreparedTriangle{box, edges, attributePlanes(edges, {&v0, &v1, &v2}, area),

@@ -1,5 +1,7 @@
 #include "surface.h"
 
+#include <algorithm>
+
 #include "span_writer.h"
 
 namespace d3d9 {
@@ -22,7 +24,7 @@ void Surface::drawKept()
     kept_.clear();
 }
 
-std::vector<uint32_t>& Surface::pixels()
+const std::vector<uint32_t>& Surface::resolve()
 {
     drawKept();
     if (clearPending_) {
@@ -30,6 +32,19 @@ std::vector<uint32_t>& Surface::pixels()
         fillPixels(pixels_.data(), pixels_.size(), clearColour_);
     }
     return pixels_;
+}
+
+void Surface::fill(int left, int top, int right, int bottom, uint32_t colour)
+{
+    resolve();
+    for (int y = top; y < bottom; ++y)
+        std::fill_n(pixels_.data() + size_t(y) * size_t(width_) + left, right - left, colour);
+}
+
+void Surface::exchange(std::vector<uint32_t>& other)
+{
+    resolve();
+    pixels_.swap(other);
 }
 
 void Surface::clearLater(uint32_t colour)

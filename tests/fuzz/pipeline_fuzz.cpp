@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // pixel the clear misses is seen below.
     bool clearing = in.flag();
     if (clearing) {
-        std::vector<uint32_t>& pixels = target.pixels();
-        std::fill(pixels.begin(), pixels.end(), 0xFF00DEAD);
+        target.fill(0, 0, target.width(), target.height(), 0xFF00DEAD);
         target.clearLater(in.dword() & 0xFFFFFF);
     }
     d3d9::DrawState state{matrix(in), matrix(in), matrix(in), in.flag(),
@@ -61,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&vertices[v * stride], position, sizeof(position));
         std::memcpy(&vertices[v * stride + sizeof(position)], &colour, sizeof(colour));
     }
-    d3d9::drawTriangleList(target, state, vertices.data(), stride, triangles);
+    d3d9::drawTriangleList(target, state, vertices.data(),
+        d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, stride), triangles);
 
-    for (uint32_t pixel : target.pixels())
+    for (uint32_t pixel : target.resolve())
         if (pixel >> 24) {
             std::fprintf(stderr, "pipeline_fuzz: pixel 0x%08X has the X byte set\n", pixel);
             std::abort();

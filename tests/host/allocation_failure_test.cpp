@@ -29,7 +29,7 @@
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
-#include "kept_frame_budget.h"
+#include "surface.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 

@@ -20,8 +20,8 @@
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
-#include "kept_frame_budget.h"
 #include "reset_to_process_start.h"
+#include "surface.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 

@@ -272,6 +272,30 @@ TEST_F(DeviceTest, PresentLeavesTheBackBufferAsItsSwapEffectSays)
     }
 }
 
+TEST_F(DeviceTest, AFlipPresentedUnseenTakesItsPendingClearWithTheBufferPresented)
+{
+    // A clear nothing has read, presented while the window shows nothing,
+    // belongs to the buffer presented: the flip gives back the other one,
+    // black, and the cleared one comes back with the next Present.
+    const uint32_t RED = 0xFF0000;
+    D3DPRESENT_PARAMETERS pp = windowedParameters(window, 800, 600, D3DSWAPEFFECT_FLIP);
+    pp.BackBufferCount = 1;
+    IDirect3DDevice9* chain = nullptr;
+    ASSERT_HR_EQ(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &chain),
+        D3D_OK);
+    ShowWindow(window, SW_HIDE);
+    unsigned shownBefore = headless::presentedFrames();
+    EXPECT_HR_EQ(chain->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    EXPECT_HR_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(uniformColour(d3d9::backBufferPixels(chain)), 0u) << "after the first Present";
+    EXPECT_HR_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(uniformColour(d3d9::backBufferPixels(chain)), RED) << "after the second Present";
+    EXPECT_EQ(headless::presentedFrames(), shownBefore + 2);
+    ShowWindow(window, SW_SHOWNORMAL);
+    EXPECT_EQ(chain->Release(), 0u);
+}
+
 TEST_F(DeviceTest, PresentWaitsForTheRetraceUnlessAskedToPresentImmediately)
 {
     struct Case {

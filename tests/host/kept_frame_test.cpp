@@ -21,9 +21,9 @@
 #include "headless_control.h"
 #include "host_fixture.h"
 #include "hresult_assertions.h"
-#include "kept_frame_budget.h"
 #include "renderer_state.h"
 #include "reset_to_process_start.h"
+#include "surface.h"
 #include "test_window.h"
 #include "windowed_parameters.h"
 

@@ -36,7 +36,7 @@ struct ClearCase {
 d3d9::Surface unwrittenSurface(const ClearCase& c)
 {
     d3d9::Surface s(c.width, c.height);
-    std::fill(s.pixels().begin(), s.pixels().end(), UNWRITTEN);
+    s.fill(0, 0, c.width, c.height, UNWRITTEN);
     return s;
 }
 
@@ -45,7 +45,8 @@ void draw(d3d9::Surface& target, const ClearCase& c, DWORD cullMode, size_t firs
     d3d9::DrawState state{IDENTITY, IDENTITY, IDENTITY, false, cullMode, c.shadeMode,
         d3d9::Viewport{0, 0, c.width, c.height}};
     d3d9::drawTriangleList(target, state,
-        reinterpret_cast<const uint8_t*>(c.vertices.data() + 3 * firstTriangle), sizeof(Vertex),
+        reinterpret_cast<const uint8_t*>(c.vertices.data() + 3 * firstTriangle),
+        d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)),
         UINT(c.vertices.size() / 3 - firstTriangle));
 }
 
@@ -95,20 +96,20 @@ TEST(FusedClear, GivesThePixelsOfAClearFollowedByTheDraw)
     for (const ClearCase& c : cases) {
         SCOPED_TRACE(c.name);
         d3d9::Surface expected = unwrittenSurface(c);
-        std::fill(expected.pixels().begin(), expected.pixels().end(), c.clearColour);
+        expected.fill(0, 0, c.width, c.height, c.clearColour);
         draw(expected, c, c.cullMode);
 
         d3d9::Surface fused = unwrittenSurface(c);
         fused.clearLater(c.clearColour);
         draw(fused, c, c.cullMode);
-        // Read through pixels(), which writes what a draw that wrote nothing left.
-        EXPECT_TRUE(samePixels(fused.pixels(), expected.pixels(), c.width));
+        // Read through resolve(), which writes what a draw that wrote nothing left.
+        EXPECT_TRUE(samePixels(fused.resolve(), expected.resolve(), c.width));
 
         if (c.culled) {
             d3d9::Surface uncull = unwrittenSurface(c);
-            std::fill(uncull.pixels().begin(), uncull.pixels().end(), c.clearColour);
+            uncull.fill(0, 0, c.width, c.height, c.clearColour);
             draw(uncull, c, D3DCULL_NONE, c.culled);
-            EXPECT_TRUE(samePixels(expected.pixels(), uncull.pixels(), c.width))
+            EXPECT_TRUE(samePixels(expected.resolve(), uncull.resolve(), c.width))
                 << "not the picture of the triangles after the " << c.culled << " culled";
         }
     }

@@ -42,10 +42,11 @@ void failDeviceCalls(unsigned first, unsigned last, HRESULT result);
 // after, until Reset.
 void loseDevice(unsigned frame, unsigned lostChecks);
 
-// Whether devices created or reset from now on keep a discard frame's
-// triangles to draw them where the frame is shown or read (as they do
-// unless told otherwise), or draw each into the back buffer at once. Both
-// give the same pixels; the second is the reference for the first.
+// Whether devices created from now on keep a discard frame's triangles to
+// draw them where the frame is shown or read (as they do unless told
+// otherwise), or draw each into the back buffer at once; a device keeps the
+// way it was made with through a Reset. Both give the same pixels; the
+// second is the reference for the first.
 void keepFrames(bool keep);
 // No faults at all, and frames kept.
 void resetFaults();

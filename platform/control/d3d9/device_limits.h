@@ -4,7 +4,6 @@
 
 #include <d3d9.h>
 
-#include <cstddef>
 #include <cstdint>
 
 namespace d3d9 {

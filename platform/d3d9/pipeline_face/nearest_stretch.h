@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "span_writer.h"
@@ -35,6 +36,14 @@ public:
     int targetHeight() const { return targetHeight_; }
     // The source row target row `y` takes.
     int sourceRow(int y) const { return rows_[size_t(y)]; }
+    // Whether target row `y` takes the source row the row above it takes.
+    bool repeatsRow(int y) const { return y > 0 && rows_[size_t(y)] == rows_[size_t(y) - 1]; }
+    // Target columns [from, to) of `row` copied from the row `pitch` pixels
+    // above it: a repeated row is made once and copied.
+    static void repeatRow(uint32_t* row, size_t pitch, int from, int to)
+    {
+        std::memcpy(row + from, row - pitch + from, size_t(to - from) * sizeof(uint32_t));
+    }
     // The first target column that takes source column `x` or one right of
     // it; targetWidth() for x past the last taken.
     int firstTargetColumn(int x) const { return firstTargets_[size_t(x)]; }

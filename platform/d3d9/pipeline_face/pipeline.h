@@ -6,21 +6,13 @@
 
 #include <cstdint>
 
+#include "draw_state.h"
 #include "surface.h"
 
 namespace d3d9 {
 
-struct DrawState {
-    D3DMATRIX world, view, projection;
-    bool lighting;
-    DWORD cullMode;
-    DWORD shadeMode;
-    Viewport viewport;
-};
-
-// Draws `triangles` triangles from vertices `stride` bytes apart, each a
-// float x, y, z followed by a D3DCOLOR.
-void drawTriangleList(
-    Surface& target, const DrawState& state, const uint8_t* vertices, UINT stride, UINT triangles);
+// Draws `triangles` triangles from vertices laid out as `layout` says.
+void drawTriangleList(Surface& target, const DrawState& state, const uint8_t* vertices,
+    const VertexLayout& layout, UINT triangles);
 
 }  // namespace d3d9

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "draw_state.h"
 #include "span_writer.h"
 
 namespace d3d9 {
@@ -52,22 +53,12 @@ struct PreparedTriangle {
     uint32_t flatColour;  // X8R8G8B8, for flat shading
 };
 
-struct Viewport {
-    int x, y, width, height;
-};
-
-struct RasterState {
-    DWORD cullMode;
-    DWORD shadeMode;
-    Viewport viewport;
-    int targetWidth, targetHeight;
-};
-
-// Sets up the triangle v0, v1, v2; none where nothing of it is drawn: it
-// has no area, the cull mode drops it, or it covers no pixel centre of the
-// viewport and the target. `flatColour` is b, g, r of its first vertex.
-std::optional<PreparedTriangle> prepareTriangle(const RasterState& state, ScreenVertex v0,
-    ScreenVertex v1, ScreenVertex v2, const float flatColour[3]);
+// Sets up the triangle v0, v1, v2 for a target of `targetWidth` x
+// `targetHeight`; none where nothing of it is drawn: it has no area, the
+// cull mode drops it, or it covers no pixel centre of the viewport and the
+// target. `flatColour` is b, g, r of its first vertex.
+std::optional<PreparedTriangle> prepareTriangle(const DrawState& state, int targetWidth,
+    int targetHeight, ScreenVertex v0, ScreenVertex v1, ScreenVertex v2, const float flatColour[3]);
 
 // floor(value / divisor) for one edge along the rows: `value` grows by the
 // same step on every row, so the quotient is carried forward with its

@@ -1,8 +1,9 @@
 // A render target's pixels, a clear of the whole of it that is written
 // later, and, after such a clear, the triangles drawn since, kept to be
-// drawn when the pixels are read. Nothing reaches the pixels but through
-// pixels(), which writes what is pending first, or a RowWriter, which
-// writes a pending clear on its way.
+// drawn where the frame is shown or when the pixels are read. The surface
+// owns its pixels and what is pending on them: a reader calls resolve(),
+// which writes what is pending first, and the only writers are the
+// surface's own calls and the RowWriter a triangle is drawn through.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,11 @@
 
 namespace d3d9 {
 
+// Triangles a discard frame keeps unwritten after a whole clear, to draw
+// them straight at the size the frame is shown. Past that many in one frame
+// the back buffer is written, and each later triangle as it comes.
+constexpr size_t MAX_KEPT_TRIANGLES = 64;
+
 class Surface {
 public:
     Surface() = default;
@@ -22,10 +28,15 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // X8R8G8B8 with the X byte 0, row by row from the top, everything
-    // pending written. The storage may be exchanged for another of the same
-    // size.
-    std::vector<uint32_t>& pixels();
+    // X8R8G8B8 with the X byte 0, row by row from the top, once everything
+    // pending is written: the one way to read them.
+    const std::vector<uint32_t>& resolve();
+    // Pixels [left, right) x [top, bottom), within the surface, of `colour`
+    // now, over what is pending written first.
+    void fill(int left, int top, int right, int bottom, uint32_t colour);
+    // What is pending written, and then the pixels exchanged for `other`,
+    // as many: a flip chain's next buffer.
+    void exchange(std::vector<uint32_t>& other);
 
     // Clears the whole surface to `colour`: what was drawn or kept before is
     // gone, and the clear is written with the next triangle drawn or when

@@ -7,48 +7,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace win32 {
 
-// A presented back buffer, which its device can also write stretched over
-// a client area of another size: a backend asks for whichever it shows.
+// A presented back buffer as its window's backend sees it: its size, its
+// pacing, and one call that writes it where the backend says. Nothing here
+// reaches the back buffer itself.
 class PresentedFrame {
 public:
-    int width = 0;  // the back buffer's size
-    int height = 0;
-    // Only a discard swap chain keeps nothing of its back buffer after
-    // Present, so only then may a backend exchange pixels()' storage for
-    // another of the same size; otherwise it must leave the pixels as they
-    // are.
-    bool discard = false;
+    int width() const { return width_; }  // the back buffer's size
+    int height() const { return height_; }
     // Whether the present waits for the display's vertical retrace: a
     // device presents immediately only when asked to.
-    bool waitForVerticalSync = true;
+    bool waitsForVerticalSync() const { return waitForVerticalSync_; }
 
-    // The back buffer as drawn: 0x00RRGGBB, row by row.
-    virtual std::vector<uint32_t>& pixels() = 0;
-    // Makes ready to write the whole frame over a client area of this size,
-    // each client pixel the back-buffer pixel nearest its centre; false,
-    // with nothing changed, where there was no memory for it.
-    virtual bool prepareStretch(int clientWidth, int clientHeight) = 0;
-    // What a write left in the client area.
+    // What a write left in the target.
     struct Written {
-        // The client pixels written: every other one shows what it showed
+        // The target pixels written: every other one shows what it showed
         // before the write.
         RECT pixels;
         // Names the picture now shown, for the next write; 0 for none.
         uint64_t stamp;
     };
-    // Writes it into client rows `pitch` pixels apart, which show the
-    // picture a write named `shown` (0 where nothing says what they show):
-    // only the pixels that can differ from that picture, or all of them.
-    // Allocates nothing.
-    virtual Written writeStretched(uint32_t* client, size_t pitch, uint64_t shown) = 0;
+    // Writes the frame at `width` x `height` (each > 0), each target pixel
+    // the back-buffer pixel nearest its centre, into rows `pitch` pixels
+    // apart, which show the picture a write named `shown` (0 where nothing
+    // says what they show): only the pixels that can differ from that
+    // picture, or all of them. Nothing, with nothing written, where there
+    // was no memory to plan a new size; a size written before allocates
+    // nothing.
+    virtual std::optional<Written> writeInto(
+        uint32_t* target, size_t pitch, int width, int height, uint64_t shown)
+        = 0;
 
 protected:
     ~PresentedFrame() = default;
+    int width_ = 0;
+    int height_ = 0;
+    bool waitForVerticalSync_ = true;
 };
 
 // Hands a frame to the window's backend, with an empty client area while the

@@ -60,56 +60,51 @@ public:
             ++s.presented;
             return true;
         }
-        bool stretched = clientWidth != frame.width || clientHeight != frame.height;
+        const bool stretched = clientWidth != frame.width() || clientHeight != frame.height();
         Frame& out = s.last;
         const size_t size = size_t(clientWidth) * size_t(clientHeight);
         // Whatever needs memory comes first, so that a frame that cannot be
-        // had leaves the last one shown and the back buffer as they were.
+        // had leaves the last one shown and the back buffer as they were:
+        // images of a new size are made aside and taken once written.
+        std::vector<uint32_t> resized, wholeResized;
         try {
-            if (stretched && !frame.prepareStretch(clientWidth, clientHeight))
-                return false;
             if (out.pixels.size() != size)
-                std::vector<uint32_t>(size).swap(out.pixels);
+                resized.resize(size);
             if (stretched && s.redrawWholeBeside && out.wholeRedraw.size() != size)
-                std::vector<uint32_t>(size).swap(out.wholeRedraw);
+                wholeResized.resize(size);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        ++s.presented;
         // The client image shows its last picture only while it keeps its
-        // size and shows this window.
-        if (!s.keepClientImage || out.width != clientWidth || out.height != clientHeight
-            || s.shownWindow != owner_)
-            s.shownStamp = 0;
+        // size and shows this window. Unstretched, the frame is the back
+        // buffer as drawn, written whole.
+        const bool known = s.keepClientImage && out.width == clientWidth
+            && out.height == clientHeight && s.shownWindow == owner_;
+        uint32_t* image = resized.empty() ? out.pixels.data() : resized.data();
+        const std::optional<win32::PresentedFrame::Written> written = frame.writeInto(image,
+            size_t(clientWidth), clientWidth, clientHeight, stretched && known ? s.shownStamp : 0);
+        if (!written)
+            return false;
+        ++s.presented;
+        if (!resized.empty())
+            out.pixels.swap(resized);
+        if (!wholeResized.empty())
+            out.wholeRedraw.swap(wholeResized);
         s.shownWindow = owner_;
         out.width = clientWidth;
         out.height = clientHeight;
-        out.waitedForVerticalSync = frame.waitForVerticalSync;
-        out.written = RECT{0, 0, clientWidth, clientHeight};
-        if (!stretched)
+        out.waitedForVerticalSync = frame.waitsForVerticalSync();
+        out.written = written->pixels;
+        s.shownStamp = stretched ? written->stamp : 0;
+        if (!stretched) {
             out.wholeRedraw.clear();  // the frame is the back buffer as drawn
-        if (stretched) {
-            win32::PresentedFrame::Written written
-                = frame.writeStretched(out.pixels.data(), size_t(clientWidth), s.shownStamp);
-            out.written = written.pixels;
-            s.shownStamp = written.stamp;
-            if (s.redrawWholeBeside) {
-                // What the client would show had the frame been written
-                // whole; where the two agree, it now shows this picture.
-                s.shownStamp
-                    = frame.writeStretched(out.wholeRedraw.data(), size_t(clientWidth), 0).stamp;
-            }
-        } else if (frame.discard) {
-            // Nothing to stretch, and nothing the device must keep: the back
-            // buffer becomes the frame shown, and the device goes on drawing
-            // into the storage it gets back, which has the back buffer's size.
-            std::swap(out.pixels, frame.pixels());
-            s.shownStamp = 0;
-        } else {
-            // A copy or flip chain keeps its back buffer: show a copy.
-            const std::vector<uint32_t>& pixels = frame.pixels();
-            std::copy(pixels.begin(), pixels.end(), out.pixels.begin());
-            s.shownStamp = 0;
+        } else if (s.redrawWholeBeside) {
+            // What the client would show had the frame been written whole;
+            // where the two agree, it now shows this picture. The sizes are
+            // planned already, so this write needs no memory.
+            const std::optional<win32::PresentedFrame::Written> whole = frame.writeInto(
+                out.wholeRedraw.data(), size_t(clientWidth), clientWidth, clientHeight, 0);
+            s.shownStamp = whole ? whole->stamp : 0;
         }
         if (s.observer)
             s.observer(s.presented, out);

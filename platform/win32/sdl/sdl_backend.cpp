@@ -141,7 +141,7 @@ public:
         // SDL's own failures leave the window as it was. A minimised window
         // is paced too, so that it does not spin through frames nobody sees.
         pacer_.beforePresent(
-            frame.waitForVerticalSync, clientWidth, clientHeight, refreshRate(window_));
+            frame.waitsForVerticalSync(), clientWidth, clientHeight, refreshRate(window_));
         if (clientWidth <= 0 || clientHeight <= 0)
             return true;
         // Asked again each time: a resize replaces it.
@@ -165,29 +165,29 @@ public:
             }
             target = staging_;
         }
-        if (!frame.prepareStretch(width, height))
-            return false;
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return true;
         // The pixels keep the last picture only while the surfaces and the
         // size stay those it was written to.
-        if (!writeChanges_ || shown != shownSurface_ || target != shownTarget_
-            || width != shownWidth_ || height != shownHeight_)
-            shownStamp_ = 0;
-        win32::PresentedFrame::Written written = frame.writeStretched(
-            static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4, shownStamp_);
+        const bool known = writeChanges_ && shown == shownSurface_ && target == shownTarget_
+            && width == shownWidth_ && height == shownHeight_;
+        const std::optional<win32::PresentedFrame::Written> written
+            = frame.writeInto(static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / 4,
+                width, height, known ? shownStamp_ : 0);
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
-        shownStamp_ = written.stamp;
+        if (!written)
+            return false;
+        shownStamp_ = written->stamp;
         shownSurface_ = shown;
         shownTarget_ = target;
         shownWidth_ = width;
         shownHeight_ = height;
         // Only what was written reaches the window, and the X server copies
         // only that.
-        SDL_Rect rect{int(written.pixels.left), int(written.pixels.top),
-            int(written.pixels.right - written.pixels.left),
-            int(written.pixels.bottom - written.pixels.top)};
+        SDL_Rect rect{int(written->pixels.left), int(written->pixels.top),
+            int(written->pixels.right - written->pixels.left),
+            int(written->pixels.bottom - written->pixels.top)};
         if (rect.w <= 0 || rect.h <= 0)
             return true;
         if (target != shown) {
@@ -236,36 +236,39 @@ public:
 
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
     {
-        // SDL's own failures leave the window as it was; nothing here
-        // allocates. The renderer's vertical sync paces only what it shows.
+        // SDL's own failures leave the window as it was; only the frame's
+        // first write at a size may need memory. The renderer's vertical
+        // sync paces only what it shows.
         pacer_.beforePresent(
-            frame.waitForVerticalSync, clientWidth, clientHeight, refreshRate(window_));
+            frame.waitsForVerticalSync(), clientWidth, clientHeight, refreshRate(window_));
         if (clientWidth <= 0 || clientHeight <= 0)
             return true;
-        if (!texture_ || textureWidth_ != frame.width || textureHeight_ != frame.height) {
+        if (!texture_ || textureWidth_ != frame.width() || textureHeight_ != frame.height()) {
             if (texture_)
                 SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
-            textureWidth_ = frame.width;
-            textureHeight_ = frame.height;
+                SDL_TEXTUREACCESS_STREAMING, frame.width(), frame.height());
+            textureWidth_ = frame.width();
+            textureHeight_ = frame.height();
             if (!texture_)
                 return true;
         }
-        // One copy, straight into the texture's own memory.
+        // One write, straight into the texture's own memory, at the back
+        // buffer's size.
         void* texels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0)
             return true;
-        const size_t rowBytes = size_t(frame.width) * sizeof(uint32_t);
-        const std::vector<uint32_t>& pixels = frame.pixels();
-        for (int y = 0; y < frame.height; ++y)
-            std::memcpy(static_cast<char*>(texels) + size_t(y) * size_t(pitch),
-                pixels.data() + size_t(y) * size_t(frame.width), rowBytes);
+        const bool written = frame
+                                 .writeInto(static_cast<uint32_t*>(texels), size_t(pitch) / 4,
+                                     frame.width(), frame.height(), 0)
+                                 .has_value();
         SDL_UnlockTexture(texture_);
-        if (frame.waitForVerticalSync != verticalSync_
-            && SDL_RenderSetVSync(renderer_, frame.waitForVerticalSync ? 1 : 0) == 0)
-            verticalSync_ = frame.waitForVerticalSync;
+        if (!written)
+            return false;
+        if (frame.waitsForVerticalSync() != verticalSync_
+            && SDL_RenderSetVSync(renderer_, frame.waitsForVerticalSync() ? 1 : 0) == 0)
+            verticalSync_ = frame.waitsForVerticalSync();
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
         return true;

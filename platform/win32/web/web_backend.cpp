@@ -61,7 +61,7 @@ public:
         }
         // A hidden page or window waits for the display too, which shows
         // nothing until the page is shown again: no frames nobody sees.
-        bool paced = (frame.waitForVerticalSync && !quorvell_page_unpaced()) || !shown
+        bool paced = (frame.waitsForVerticalSync() && !quorvell_page_unpaced()) || !shown
             || quorvell_page_hidden();
         page::takeTurn(paced ? page::Turn::untilDisplay : page::Turn::atOnce);
         return true;
@@ -80,11 +80,10 @@ private:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (!frame.prepareStretch(width, height))
-            return false;
         // The canvas's copy is turned into its own byte order below, so
         // nothing here says what it shows: the frame is written whole.
-        frame.writeStretched(rgba_.data(), size_t(width), 0);
+        if (!frame.writeInto(rgba_.data(), size_t(width), width, height, 0))
+            return false;
         // 0x00RRGGBB is B, G, R, 0 in memory; the canvas takes R, G, B, A.
         for (uint32_t& p : rgba_)
             p = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
