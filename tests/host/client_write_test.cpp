@@ -269,24 +269,6 @@ struct Scene {
     }
 };
 
-// The backend reports the newest window's client area, and the window
-// system takes it in.
-void report(const headless::ScriptedEvent& e)
-{
-    headless::beforeFrame(1, e);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-}
-
-void resizeClient(int width, int height)
-{
-    headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
-    e.width = width;
-    e.height = height;
-    report(e);
-}
-
 // What a case does between its first frames and the frame that must be
 // written whole, which `after` draws (a plain frame unless given).
 struct Trigger {
@@ -415,10 +397,10 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeWrites,
                 D3DSWAPEFFECT_FLIP},
             Trigger{"a_minimised_window_restored",
                 [](Scene& s) {
-                    report({headless::ScriptedEvent::Minimize});
+                    reportFromBackend({headless::ScriptedEvent::Minimize});
                     s.draw();
                     s.seen.pop_back();  // nothing was shown
-                    report({headless::ScriptedEvent::Restore});
+                    reportFromBackend({headless::ScriptedEvent::Restore});
                 }},
             Trigger{"a_lost_device_reset",
                 [](Scene& s) {

@@ -91,3 +91,19 @@ void expectAllThreeColours(const headless::Frame& frame)
     EXPECT_GT(s.red.count, 200);
     EXPECT_GT(s.blue.count, 200);
 }
+
+void reportFromBackend(const headless::ScriptedEvent& event)
+{
+    headless::beforeFrame(1, event);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+void resizeClient(int width, int height)
+{
+    headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
+    e.width = width;
+    e.height = height;
+    reportFromBackend(e);
+}

@@ -48,3 +48,9 @@ std::string returning(HRESULT hr);
 
 // The object's reference count, leaving it as it was.
 ULONG refCount(IUnknown* object);
+
+// The backend reports `event` for the newest window, and a drain of the
+// queue gives the window system's messages to their windows.
+void reportFromBackend(const headless::ScriptedEvent& event);
+// The backend reports the newest window's client area as `width` x `height`.
+void resizeClient(int width, int height);

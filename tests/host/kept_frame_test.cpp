@@ -36,24 +36,6 @@ size_t hashOf(const std::vector<uint32_t>& pixels)
         reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(uint32_t)));
 }
 
-// The backend reports the newest window's client area as `width` x `height`,
-// and the window system takes it in.
-void report(const headless::ScriptedEvent& e)
-{
-    headless::beforeFrame(1, e);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&msg);
-}
-
-void resizeClient(int width, int height)
-{
-    headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
-    e.width = width;
-    e.height = height;
-    report(e);
-}
-
 struct ProgramSize {
     int width, height;
     unsigned frames;
@@ -383,9 +365,9 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
             [](Scene& s) {
                 s.clear(CLEAR);
                 s.draw(0, 20);
-                report({headless::ScriptedEvent::Minimize});
+                reportFromBackend({headless::ScriptedEvent::Minimize});
                 s.device->Present(nullptr, nullptr, nullptr, nullptr);
-                report({headless::ScriptedEvent::Restore});
+                reportFromBackend({headless::ScriptedEvent::Restore});
                 s.present();
             }},
         Reader{"a_device_lost_at_Present",
