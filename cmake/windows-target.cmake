@@ -49,10 +49,11 @@ else()
 
   # Linked by LLVM's linker in MinGW mode, which fills the load configuration
   # directory from the image's structure (GNU ld 2.40 leaves it empty). GCC
-  # runs its linker through the "linker" spec; -fuse-ld=lld cannot be used, as
-  # a GCC configured with one linker (Debian's) runs that one whatever it says.
+  # runs the linker its driver file's "*linker" entry names; -fuse-ld=lld
+  # cannot be used, as a GCC configured with one linker (Debian's) runs that
+  # one whatever it says.
   # No linker plugin: GCC's is for GNU ld, and the build has no LTO. These
-  # specs come after any above, so that theirs do not name collect2 again.
+  # entries come after any above, so that theirs do not name collect2 again.
   find_program(QUORVELL_LLD ld.lld REQUIRED DOC "LLVM's linker (Debian package lld)")
   set(lld_specs ${CMAKE_BINARY_DIR}/lld-linker.specs)
   file(WRITE ${lld_specs} "*linker:\n${QUORVELL_LLD}\n\n")

@@ -232,18 +232,7 @@ struct Scene {
         return hr;
     }
 
-    void close()
-    {
-        if (buffer)
-            buffer->Release();
-        if (device)
-            device->Release();
-        if (direct3D)
-            direct3D->Release();
-        buffer = nullptr;
-        device = nullptr;
-        direct3D = nullptr;
-    }
+    void close() { releaseAndForget(buffer, device, direct3D); }
 
     // One frame: the clear, `count` triangles from one that moves on with
     // each frame, and the present.

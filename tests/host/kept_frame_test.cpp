@@ -155,18 +155,7 @@ struct Scene {
         return D3D_OK;
     }
 
-    void close()
-    {
-        if (buffer)
-            buffer->Release();
-        if (device)
-            device->Release();
-        if (direct3D)
-            direct3D->Release();
-        buffer = nullptr;
-        device = nullptr;
-        direct3D = nullptr;
-    }
+    void close() { releaseAndForget(buffer, device, direct3D); }
 
     void clear(D3DCOLOR colour)
     {

@@ -61,3 +61,15 @@ inline HRESULT createTriangleBuffer(
     *buffer = made;
     return D3D_OK;
 }
+
+// Releases each object there is, in the order given, and forgets it, so that
+// a set-up that failed half-way tears down as one that succeeded.
+template <typename... Objects> void releaseAndForget(Objects*&... objects)
+{
+    auto release = [](auto*& object) {
+        if (object)
+            object->Release();
+        object = nullptr;
+    };
+    (release(objects), ...);
+}
