@@ -257,9 +257,10 @@ BENCHMARK(BM_ProgramWindowResized)
     ->Args({1600, 1200})
     ->Args({3840, 2160});
 
-// A window whose client area is the back buffer's size: the present copies
-// the back buffer as drawn, so one fill and one copy are this row's floor,
-// beside the ratio to one fill alone.
+// A window whose client area is the back buffer's size: the kept frame is
+// drawn straight into it, as at any size, against the floor of a device
+// that draws into its back buffer and copies it out (one fill and one
+// copy), beside the ratio to one fill alone.
 void BM_UnstretchedWindow(benchmark::State& state)
 {
     HeadlessRenderer renderer(UNSTRETCHED_WIDTH, UNSTRETCHED_HEIGHT);

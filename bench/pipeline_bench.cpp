@@ -57,8 +57,9 @@ void BM_Triangles(benchmark::State& state)
         IDENTITY, IDENTITY, IDENTITY, false, D3DCULL_NONE, D3DSHADE_GOURAUD, {0, 0, WIDTH, HEIGHT}};
     double start = cpuSeconds();
     for (auto _ : state) {
-        d3d9::drawTriangleList(target, drawState, reinterpret_cast<const uint8_t*>(vertices.data()),
-            d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)), UINT(state.range(1)));
+        d3d9::drawPrimitives(target, drawState, reinterpret_cast<const uint8_t*>(vertices.data()),
+            d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)),
+            d3d9::Primitives{D3DPT_TRIANGLELIST, UINT(state.range(1))});
         benchmark::DoNotOptimize(target.resolve().data());
     }
     double drawn = (cpuSeconds() - start) / double(state.iterations());

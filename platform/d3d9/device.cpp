@@ -357,7 +357,7 @@ Refusal Device::drawRefusal(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
         return refuse(Reason::OutsideScene);
     if (!stream_)
         return refuse(Reason::NoVertexBufferBound);
-    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
+    if (!isPrimitiveType(type))
         return refuse(Reason::NoSuchPrimitiveType);
     if (count > MAX_PRIMITIVE_COUNT)
         return refuse(Reason::TooManyPrimitives);
@@ -367,12 +367,13 @@ Refusal Device::drawRefusal(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
         return refuse(Reason::StreamStrideZero);
     if (streamStride_ < size)
         return refuse(Reason::StrideSmallerThanVertex);
-    // The offset, the start and the count are UINTs and the stride at most
-    // MAX_STREAM_STRIDE, so the end is below 2^32 + 2^34 * 2^10, about 2^44:
-    // far from wrapping 64 bits.
+    // The offset and the start are UINTs, the vertices at most three per
+    // primitive of a UINT count and the stride at most MAX_STREAM_STRIDE, so
+    // the end is below 2^32 + 2^34 * 2^10, about 2^44: far from wrapping 64
+    // bits.
     static_assert(MAX_STREAM_STRIDE <= 1024u);
-    uint64_t end
-        = uint64_t(streamOffset_) + (uint64_t(startVertex) + uint64_t(count) * 3) * streamStride_;
+    uint64_t end = uint64_t(streamOffset_)
+        + (uint64_t(startVertex) + verticesOf(Primitives{type, count})) * streamStride_;
     if (end > stream_->bytes().size())
         return refuse(Reason::PastEndOfVertexBuffer);
     return {};
@@ -388,7 +389,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     if (!count)
         return answer(line, D3D_OK);  // nothing to draw, as on Direct3D
     // Nothing else is drawn by this device.
-    if (type != D3DPT_TRIANGLELIST)
+    if (!isDrawn(type))
         return answer(line, refuse(Reason::OnlyTriangleLists));
     if (fvf_ != SUPPORTED_FVF)
         return answer(line, refuse(Reason::OnlyPositionAndColour));
@@ -397,9 +398,9 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT coun
     DrawState state{world_, view_, projection_, renderStates_[D3DRS_LIGHTING] != FALSE,
         renderStates_[D3DRS_CULLMODE], renderStates_[D3DRS_SHADEMODE],
         Viewport{0, 0, backBuffer_.width(), backBuffer_.height()}};
-    drawTriangleList(backBuffer_, state,
+    drawPrimitives(backBuffer_, state,
         stream_->bytes().data() + streamOffset_ + size_t(startVertex) * streamStride_,
-        layoutOf(fvf_, streamStride_), count);
+        layoutOf(fvf_, streamStride_), Primitives{type, count});
     return answer(line, D3D_OK);
 }
 

@@ -95,15 +95,16 @@ void perspectiveWeights(
 
 }  // namespace
 
-void drawTriangleList(Surface& target, const DrawState& state, const uint8_t* vertices,
-    const VertexLayout& layout, UINT triangles)
+void drawPrimitives(Surface& target, const DrawState& state, const uint8_t* vertices,
+    const VertexLayout& layout, const Primitives& primitives)
 {
-    for (UINT t = 0; t < triangles; ++t) {
+    for (UINT t = 0; t < primitives.count; ++t) {
         ClippedPolygon polygon;
         bool finite = true;
         for (int i = 0; i < 3; ++i)
-            finite &= toClipSpace(
-                vertices + (size_t(t) * 3 + i) * layout.stride, layout, state, polygon[i]);
+            finite
+                &= toClipSpace(vertices + size_t(cornerOf(primitives.type, t, i)) * layout.stride,
+                    layout, state, polygon[i]);
         if (!finite)
             continue;
         float flatColour[3];

@@ -33,11 +33,11 @@ std::optional<win32::PresentedFrame::Written> PresentedBackBuffer::writeInto(
     uint32_t* target, size_t pitch, int width, int height, uint64_t shown)
 {
     // The one choice of path. A kept frame is drawn straight into the
-    // target, never into the back buffer, where it is shown at another size
-    // or over a picture the target is said to show; any other frame is the
-    // back buffer as drawn, written whole.
+    // target at any size, never into the back buffer: at its own size too,
+    // where drawing it into the back buffer first would cost a copy of every
+    // pixel more. Any other frame is the back buffer as drawn, written whole.
     const bool atItsSize = width == width_ && height == height_;
-    const bool composed = keptFrame() && (!atItsSize || shown != 0);
+    const bool composed = keptFrame();
     // The back buffer's own size needs no tables unless the frame is drawn
     // through them.
     if (composed || !atItsSize) {
@@ -55,10 +55,6 @@ std::optional<win32::PresentedFrame::Written> PresentedBackBuffer::writeInto(
 win32::PresentedFrame::Written PresentedBackBuffer::writeWhole(
     uint32_t* target, size_t pitch, int width, int height)
 {
-    // Only at its own size can a kept frame come here; what it covers is
-    // then its triangles' own pixels.
-    const bool kept = keptFrame();
-    const ClientBox covered = kept ? FrameComposer::keptBox(*surface_) : ClientBox{0, 0, 0, 0};
     const std::vector<uint32_t>& pixels = surface_->resolve();
     if (width == width_ && height == height_) {
         const size_t rowBytes = size_t(width) * sizeof(uint32_t);
@@ -68,11 +64,9 @@ win32::PresentedFrame::Written PresentedBackBuffer::writeWhole(
     } else {
         stretch_.apply(PixelRect{pixels.data(), width_, height_}, target, pitch);
     }
-    // A frame that was kept is named, so that the next can be written where
-    // it changes; one drawn into the back buffer says nothing of the next.
+    // A frame drawn into the back buffer says nothing of the next.
     stamp_ = 0;
-    const uint64_t stamp = kept ? name(covered, width, height) : 0;
-    return Written{RECT{0, 0, width, height}, stamp};
+    return Written{RECT{0, 0, width, height}, 0};
 }
 
 win32::PresentedFrame::Written PresentedBackBuffer::compose(

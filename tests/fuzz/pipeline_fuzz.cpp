@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&vertices[v * stride], position, sizeof(position));
         std::memcpy(&vertices[v * stride + sizeof(position)], &colour, sizeof(colour));
     }
-    d3d9::drawTriangleList(target, state, vertices.data(),
-        d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, stride), triangles);
+    d3d9::drawPrimitives(target, state, vertices.data(),
+        d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, stride),
+        d3d9::Primitives{D3DPT_TRIANGLELIST, triangles});
 
     for (uint32_t pixel : target.resolve())
         if (pixel >> 24) {

@@ -28,7 +28,7 @@
 namespace {
 
 // What one present left: the client image, the pixels it wrote, and the
-// same frame written whole (empty where the frame was not stretched).
+// same frame written whole (empty unless asked for).
 struct Shown {
     int width = 0, height = 0;
     RECT written{};
@@ -137,7 +137,6 @@ TEST_P(ProgramClientWrites, ShowTheWholeFrameAfterEveryFrame)
     std::vector<ProgramFrame> kept = programFrames(true);
     ASSERT_EQ(drawnAtOnce.size(), s.frames);
     ASSERT_EQ(kept.size(), drawnAtOnce.size());
-    const bool stretched = s.width != 800 || s.height != 600;
     long written = 0, whole = 0;
     for (size_t i = 0; i < kept.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "frame " << i + 1);
@@ -147,13 +146,10 @@ TEST_P(ProgramClientWrites, ShowTheWholeFrameAfterEveryFrame)
         whole += long(s.width) * s.height;
     }
     EXPECT_TRUE(kept.front().writtenWhole) << "the first frame";
-    // Stretched, the triangle's box leaves most of a client of any area
-    // unwritten over a revolution; unstretched, the back buffer is handed
-    // over whole.
-    if (stretched && s.width > 1 && s.height > 1) {
+    // The triangle's box leaves most of a client of any area unwritten over
+    // a revolution, at the back buffer's own size too.
+    if (s.width > 1 && s.height > 1) {
         EXPECT_LT(written, whole * 3 / 4) << "of " << whole << " pixels over the run";
-    } else if (!stretched) {
-        EXPECT_EQ(written, whole);
     }
 }
 
@@ -166,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(AtEverySize, ProgramClientWrites,
         // a host test may under the sanitizers.
         ProgramSize{3840, 2160, 32}, ProgramSize{333, 777, 130}, ProgramSize{801, 599, 130},
         ProgramSize{1, 600, 130}, ProgramSize{800, 1, 130}, ProgramSize{1, 1, 130},
-        ProgramSize{8192, 3, 130},
-        ProgramSize{800, 600, 130}),  // unstretched: the back buffer shown as drawn
+        ProgramSize{8192, 3, 130}, ProgramSize{800, 600, 130}),  // unstretched
     [](const auto& info) {
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });

@@ -4,9 +4,11 @@
 
 #include <d3d9.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "d3d9_control.h"
 #include "device_kit.h"
@@ -296,26 +298,78 @@ TEST_F(DeviceTest, AFlipPresentedUnseenTakesItsPendingClearWithTheBufferPresente
     EXPECT_EQ(chain->Release(), 0u);
 }
 
+// The headless display is refreshed 60 times a second, and its clock moves
+// only while a present waits for its turn: a present that waits for the
+// retrace reaches it a refresh after the one before, one that does not at
+// once.
 TEST_F(DeviceTest, PresentWaitsForTheRetraceUnlessAskedToPresentImmediately)
 {
+    using std::chrono::nanoseconds;
+    const nanoseconds REFRESH
+        = std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double>(1.0 / 60));
     struct Case {
         UINT interval;
-        bool waits;
+        nanoseconds apart;
     };
-    const Case cases[] = {{D3DPRESENT_INTERVAL_DEFAULT, true}, {D3DPRESENT_INTERVAL_ONE, true},
-        {D3DPRESENT_INTERVAL_IMMEDIATE, false}};
+    const Case cases[] = {{D3DPRESENT_INTERVAL_DEFAULT, REFRESH},
+        {D3DPRESENT_INTERVAL_ONE, REFRESH}, {D3DPRESENT_INTERVAL_IMMEDIATE, nanoseconds(0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
         IDirect3DDevice9* paced = nullptr;
         ASSERT_HR_EQ(createDevice(direct3D, window, &paced,
                          [&](D3DPRESENT_PARAMETERS& p) { p.PresentationInterval = c.interval; }),
             D3D_OK);
-        unsigned before = headless::presentedFrames();
-        EXPECT_HR_EQ(paced->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        EXPECT_EQ(headless::presentedFrames(), before + 1);
-        EXPECT_EQ(headless::lastFrame().waitedForVerticalSync, c.waits);
+        std::vector<nanoseconds> shownAt;
+        headless::onPresent(
+            [&](unsigned, const headless::Frame& f) { shownAt.push_back(f.shownAt); });
+        for (int i = 0; i < 3; ++i)
+            EXPECT_HR_EQ(paced->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        headless::onPresent(nullptr);
+        ASSERT_EQ(shownAt.size(), 3u);
+        for (size_t i = 1; i < shownAt.size(); ++i)
+            EXPECT_EQ((shownAt[i] - shownAt[i - 1]).count(), c.apart.count()) << "frame " << i + 1;
         EXPECT_EQ(paced->Release(), 0u);
     }
+}
+
+// A draw takes each type's own vertices from the stream: `count` primitives
+// that take exactly the 12 vertices bound pass the range check (and only a
+// triangle list is drawn), one more primitive goes past the buffer's end.
+TEST_F(DeviceTest, DrawPrimitiveCountsTheVerticesOfEachPrimitiveType)
+{
+    struct Case {
+        D3DPRIMITIVETYPE type;
+        UINT fitting;  // primitives in 12 vertices
+        HRESULT drawn;
+        d3d9::Reason reason;
+    };
+    const Case cases[] = {
+        {D3DPT_POINTLIST, 12, E_NOTIMPL, d3d9::Reason::OnlyTriangleLists},
+        {D3DPT_LINELIST, 6, E_NOTIMPL, d3d9::Reason::OnlyTriangleLists},
+        {D3DPT_LINESTRIP, 11, E_NOTIMPL, d3d9::Reason::OnlyTriangleLists},
+        {D3DPT_TRIANGLELIST, 4, D3D_OK, d3d9::Reason::None},
+        {D3DPT_TRIANGLESTRIP, 10, E_NOTIMPL, d3d9::Reason::OnlyTriangleLists},
+        {D3DPT_TRIANGLEFAN, 10, E_NOTIMPL, d3d9::Reason::OnlyTriangleLists},
+    };
+    buffer = makeBuffer(std::vector<Vertex>(12, Vertex{0, 0, 0.5f, WHITE}));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_HR_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_HR_EQ(device->SetFVF(VERTEX_FVF), D3D_OK);
+    ASSERT_HR_EQ(device->SetStreamSource(0, buffer, 0, sizeof(Vertex)), D3D_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        d3d9::forgetRefusals();
+        EXPECT_HR_EQ(device->DrawPrimitive(c.type, 0, c.fitting), c.drawn);
+        EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()), d3d9::reasonName(c.reason));
+        d3d9::forgetRefusals();
+        EXPECT_HR_EQ(device->DrawPrimitive(c.type, 0, c.fitting + 1), D3DERR_INVALIDCALL);
+        EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()),
+            d3d9::reasonName(d3d9::Reason::PastEndOfVertexBuffer));
+        // A run that starts further in has as many vertices fewer.
+        d3d9::forgetRefusals();
+        EXPECT_HR_EQ(device->DrawPrimitive(c.type, 1, c.fitting), D3DERR_INVALIDCALL);
+    }
+    EXPECT_HR_EQ(device->EndScene(), D3D_OK);
 }
 
 TEST_F(DeviceTest, LightingWithNoLightsDrawsBlack)

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using Seconds = std::chrono::duration<double>;
 
 // Time passes only when the test says so or the pacer sleeps.
-class TestClock final : public sdl::PacingClock {
+class TestClock final : public pacing::PacingClock {
 public:
     time_point now() override { return now_; }
     void sleepUntil(time_point deadline) override
@@ -60,7 +60,7 @@ TEST_P(FramePacing, LetsEachFrameThroughAtItsTurn)
     const PacingCase& c = GetParam();
     ASSERT_EQ(c.frames.size(), c.letThrough.size());
     TestClock clock;
-    sdl::FramePacer pacer(clock, c.shownFramesPacedElsewhere);
+    pacing::FramePacer pacer(clock, c.shownFramesPacedElsewhere);
     for (size_t i = 0; i < c.frames.size(); ++i) {
         const Frame& f = c.frames[i];
         clock.advance(Seconds(f.workBefore));
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FramePacing,
 TEST(FramePacer, SleepsOncePerFrameHeldBack)
 {
     TestClock clock;
-    sdl::FramePacer pacer(clock);
+    pacing::FramePacer pacer(clock);
     for (int i = 0; i < 10; ++i) {
         clock.advance(Seconds(WORK));
         pacer.beforePresent(true, 792, 573, 60);

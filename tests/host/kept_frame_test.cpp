@@ -79,14 +79,10 @@ TEST_P(KeptProgramFrames, AreTheFramesOfADeviceThatDrawsAtOnce)
     std::vector<size_t> drawnAtOnce = programFrames(false, keptByTheReference);
     std::vector<size_t> kept = programFrames(true, keptByTheDevice);
     // The reference is another device: it kept nothing, where the kept
-    // device showed its frames straight from the triangle (but for the
-    // unstretched client, which shows the back buffer as drawn).
+    // device showed every frame straight from the triangle, at the back
+    // buffer's own size too.
     EXPECT_EQ(keptByTheReference, 0u);
-    if (GetParam().width == 800 && GetParam().height == 600) {
-        EXPECT_EQ(keptByTheDevice, 0u);
-    } else {
-        EXPECT_GT(keptByTheDevice, 0u);
-    }
+    EXPECT_EQ(keptByTheDevice, GetParam().frames);
     ASSERT_EQ(drawnAtOnce.size(), GetParam().frames);
     ASSERT_EQ(kept.size(), drawnAtOnce.size());
     for (size_t i = 0; i < kept.size(); ++i)
@@ -104,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(AtEverySize, KeptProgramFrames,
         ProgramSize{400, 300, 40}, ProgramSize{1600, 1200, 40}, ProgramSize{3840, 2160, 8},
         ProgramSize{333, 777, 40}, ProgramSize{801, 599, 40}, ProgramSize{1, 600, 40},
         ProgramSize{800, 1, 40}, ProgramSize{1, 1, 10}, ProgramSize{8192, 3, 10},
-        ProgramSize{800, 600, 40}),  // unstretched: the back buffer shown as drawn
+        ProgramSize{800, 600, 40}),  // unstretched
     [](const auto& info) {
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });

@@ -188,8 +188,9 @@ std::vector<uint32_t> draw(const Case& c)
     // The vertices in a buffer of their own size, so that a read past them shows.
     std::vector<uint8_t> bytes(c.vertices.size() * sizeof(Vertex));
     std::memcpy(bytes.data(), c.vertices.data(), bytes.size());
-    d3d9::drawTriangleList(target, state, bytes.data(),
-        d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)), UINT(c.vertices.size() / 3));
+    d3d9::drawPrimitives(target, state, bytes.data(),
+        d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)),
+        d3d9::Primitives{D3DPT_TRIANGLELIST, UINT(c.vertices.size() / 3)});
     return target.resolve();
 }
 

@@ -44,10 +44,10 @@ void draw(d3d9::Surface& target, const ClearCase& c, DWORD cullMode, size_t firs
 {
     d3d9::DrawState state{IDENTITY, IDENTITY, IDENTITY, false, cullMode, c.shadeMode,
         d3d9::Viewport{0, 0, c.width, c.height}};
-    d3d9::drawTriangleList(target, state,
+    d3d9::drawPrimitives(target, state,
         reinterpret_cast<const uint8_t*>(c.vertices.data() + 3 * firstTriangle),
         d3d9::layoutOf(D3DFVF_XYZ | D3DFVF_DIFFUSE, sizeof(Vertex)),
-        UINT(c.vertices.size() / 3 - firstTriangle));
+        d3d9::Primitives{D3DPT_TRIANGLELIST, UINT(c.vertices.size() / 3 - firstTriangle)});
 }
 
 // Where two pictures first differ, or nothing if they do not.

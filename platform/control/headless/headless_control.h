@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -15,7 +16,11 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row from the top
-    bool waitedForVerticalSync = false;  // as a window on a display would have
+    // When the frame reached the display, by the display's clock: the
+    // headless display is refreshed 60 times a second, and its clock moves
+    // only while a present waits for its turn there, so that a run takes no
+    // longer for it.
+    std::chrono::nanoseconds shownAt{0};
     // The pixels the present wrote; the rest were left as the frame before
     // left them.
     RECT written{};
@@ -61,7 +66,7 @@ void keepClientImage(bool keep);
 void redrawWholeBeside(bool redraw);
 
 // Forget the script, the frames and the observer, and the two settings
-// above.
+// above; the display's clock starts again at 0.
 void reset();
 
 }  // namespace headless

@@ -1,5 +1,6 @@
-// The fixed-function pipeline for triangle lists of position-and-colour
-// vertices: transform, clip, divide, viewport, rasterise.
+// The fixed-function pipeline for primitives drawn as triangles, of
+// position-and-colour vertices: transform, clip, divide, viewport,
+// rasterise.
 #pragma once
 
 #include <d3d9.h>
@@ -7,12 +8,14 @@
 #include <cstdint>
 
 #include "draw_state.h"
+#include "primitive.h"
 #include "surface.h"
 
 namespace d3d9 {
 
-// Draws `triangles` triangles from vertices laid out as `layout` says.
-void drawTriangleList(Surface& target, const DrawState& state, const uint8_t* vertices,
-    const VertexLayout& layout, UINT triangles);
+// Draws `primitives` (of a type that is drawn) from vertices laid out as
+// `layout` says.
+void drawPrimitives(Surface& target, const DrawState& state, const uint8_t* vertices,
+    const VertexLayout& layout, const Primitives& primitives);
 
 }  // namespace d3d9

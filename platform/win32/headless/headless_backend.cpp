@@ -4,12 +4,39 @@
 #include <map>
 #include <new>
 
+#include "frame_pacer.h"
 #include "headless_control.h"
 #include "window_backend.h"
 #include "window_events.h"
 
 namespace headless {
 namespace {
+
+const int REFRESH_RATE = 60;
+
+// The display's clock: it stands still but for the waits for a retrace.
+class DisplayClock final : public pacing::PacingClock {
+public:
+    time_point now() override { return now_; }
+    void sleepUntil(time_point deadline) override { now_ = std::max(now_, deadline); }
+    void restart() { now_ = time_point{}; }
+
+private:
+    time_point now_{};
+};
+
+// The display outlives reset(), which starts its clock and its pacing again:
+// the pacer holds on to the clock.
+struct Display {
+    DisplayClock clock;
+    pacing::FramePacer pacer{clock};
+};
+
+Display& display()
+{
+    static Display d;
+    return d;
+}
 
 struct State {
     std::multimap<unsigned, ScriptedEvent> script;  // by the frame it comes before
@@ -56,11 +83,12 @@ public:
     bool present(win32::PresentedFrame& frame, int clientWidth, int clientHeight) override
     {
         State& s = state();
+        display().pacer.beforePresent(
+            frame.waitsForVerticalSync(), clientWidth, clientHeight, REFRESH_RATE);
         if (clientWidth <= 0 || clientHeight <= 0) {
             ++s.presented;
             return true;
         }
-        const bool stretched = clientWidth != frame.width() || clientHeight != frame.height();
         Frame& out = s.last;
         const size_t size = size_t(clientWidth) * size_t(clientHeight);
         // Whatever needs memory comes first, so that a frame that cannot be
@@ -70,19 +98,18 @@ public:
         try {
             if (out.pixels.size() != size)
                 resized.resize(size);
-            if (stretched && s.redrawWholeBeside && out.wholeRedraw.size() != size)
+            if (s.redrawWholeBeside && out.wholeRedraw.size() != size)
                 wholeResized.resize(size);
         } catch (const std::bad_alloc&) {
             return false;
         }
         // The client image shows its last picture only while it keeps its
-        // size and shows this window. Unstretched, the frame is the back
-        // buffer as drawn, written whole.
+        // size and shows this window.
         const bool known = s.keepClientImage && out.width == clientWidth
             && out.height == clientHeight && s.shownWindow == owner_;
         uint32_t* image = resized.empty() ? out.pixels.data() : resized.data();
-        const std::optional<win32::PresentedFrame::Written> written = frame.writeInto(image,
-            size_t(clientWidth), clientWidth, clientHeight, stretched && known ? s.shownStamp : 0);
+        const std::optional<win32::PresentedFrame::Written> written = frame.writeInto(
+            image, size_t(clientWidth), clientWidth, clientHeight, known ? s.shownStamp : 0);
         if (!written)
             return false;
         ++s.presented;
@@ -93,12 +120,10 @@ public:
         s.shownWindow = owner_;
         out.width = clientWidth;
         out.height = clientHeight;
-        out.waitedForVerticalSync = frame.waitsForVerticalSync();
+        out.shownAt = display().clock.now().time_since_epoch();
         out.written = written->pixels;
-        s.shownStamp = stretched ? written->stamp : 0;
-        if (!stretched) {
-            out.wholeRedraw.clear();  // the frame is the back buffer as drawn
-        } else if (s.redrawWholeBeside) {
+        s.shownStamp = written->stamp;
+        if (s.redrawWholeBeside) {
             // What the client would show had the frame been written whole;
             // where the two agree, it now shows this picture. The sizes are
             // planned already, so this write needs no memory.
@@ -218,6 +243,8 @@ void reset()
     HWND scripted = state().scripted;
     state() = State{};
     state().scripted = scripted;
+    display().clock.restart();
+    display().pacer.restart();
 }
 
 }  // namespace headless

@@ -212,7 +212,7 @@ private:
     const SDL_Surface* shownSurface_ = nullptr;
     const SDL_Surface* shownTarget_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0;
-    sdl::FramePacer pacer_;
+    pacing::FramePacer pacer_;
 };
 
 // The frame uploaded at the back buffer's size into a streaming texture and
@@ -279,7 +279,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     bool verticalSync_ = true;  // as the renderer is created
-    sdl::FramePacer pacer_{sdl::steadyClock(), true};
+    pacing::FramePacer pacer_{pacing::steadyClock(), true};
 };
 
 bool presentAsked(const char* way)

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-namespace sdl {
+namespace pacing {
 
 // What the pacer reads the time from and sleeps on: the steady clock and
 // the thread's own sleep, or a test's clock.
@@ -37,6 +37,8 @@ public:
     // a shown one's, so that it does not spin through frames nobody sees.
     void beforePresent(
         bool waitForVerticalSync, int clientWidth, int clientHeight, int refreshRate);
+    // As new: the next frame is let through at once.
+    void restart() { next_.reset(); }
 
 private:
     PacingClock& clock_;
@@ -44,4 +46,4 @@ private:
     std::optional<PacingClock::time_point> next_;  // the next frame's turn; none before the first
 };
 
-}  // namespace sdl
+}  // namespace pacing

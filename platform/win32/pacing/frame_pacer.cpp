@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace sdl {
+namespace pacing {
 namespace {
 
 class SteadyClock final : public PacingClock {
@@ -43,4 +43,4 @@ void FramePacer::beforePresent(
     next_ = now + period;
 }
 
-}  // namespace sdl
+}  // namespace pacing
