@@ -7,6 +7,8 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -307,11 +309,38 @@ bool XDisplay::waitForWindowManager(std::chrono::milliseconds timeout)
         if (data)
             XFree(data);
         if (found)
-            return true;
+            break;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // The property comes early in the manager's start: a window mapped
+    // before it manages windows may never be mapped at all. So it runs once
+    // a window of ours is framed (reparented), a new one each second, as a
+    // request made too early may be lost.
+    Window root = DefaultRootWindow(display_);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Window probe = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+        XMapWindow(display_, probe);
+        XSync(display_, False);
+        bool framed = false;
+        auto retry = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        while (!framed && std::chrono::steady_clock::now() < retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Window probeRoot = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, probe, &probeRoot, &parent, &children, &count)) {
+                framed = parent != root;
+                if (children)
+                    XFree(children);
+            }
+        }
+        XDestroyWindow(display_, probe);
+        XSync(display_, False);
+        if (framed)
+            return true;
+    }
+    return false;
 }
 
 void XDisplay::freeGraphicsContextsAfter(Window window)

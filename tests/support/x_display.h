@@ -58,7 +58,7 @@ public:
     void click(Window window, int x, int y, unsigned button);
 
     // Whether a window manager has said it runs (_NET_SUPPORTING_WM_CHECK
-    // on the root) within `timeout`.
+    // on the root) and frames a window mapped, within `timeout`.
     bool waitForWindowManager(std::chrono::milliseconds timeout);
     // Frees every graphics context that the client owning `window` made
     // after it (the X server lets any client free any resource): the
