@@ -89,8 +89,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     CREATESTRUCTA create = {param, instance, menu, parent, height, width, y, x, LONG(style),
         windowName, className, exStyle};
     bool accepted = callProcedure(w, WM_NCCREATE, 0, LPARAM(&create)) != 0;
-    // A window its procedure refused is the program's own answer: no reason
-    // of the stand-in's.
+    // The stand-in's own refusal here is a native window the backend could
+    // not make; a window its procedure refused is the program's own answer,
+    // with no reason of the stand-in's.
     Refusal refusal;
     // A window its WM_NCCREATE destroyed but accepted comes back as its
     // (dead) handle, as on Windows; one its WM_CREATE destroyed, as null.
