@@ -81,7 +81,8 @@ struct Row {
     uintptr_t (*call)(const Context&);
     uintptr_t returns;
     win32::Reason reason;
-    // For a call that traces its result: how its line ends, from " -> ".
+    // For a call that traces its result: how its line ends after the
+    // arguments ("-> 0 (no class)").
     const char* traced = nullptr;
     DWORD lastError = UNTOUCHED;
 };
@@ -259,7 +260,8 @@ const Row ROWS[] = {
     {"ShowWindow of a window destroyed",
         [](const Context& c) { return uintptr_t(ShowWindow(c.gone, SW_SHOWNORMAL)); }, 0,
         Reason::NoSuchWindow},
-    {"ShowWindow of a window not yet shown",  // FALSE: it was not visible
+    // FALSE, since it was not visible: an answer that refuses nothing.
+    {"ShowWindow of a window not yet shown",
         [](const Context& c) { return uintptr_t(ShowWindow(c.window, SW_SHOWNORMAL)); }, 0,
         Reason::None},
     {"DestroyWindow of a window destroyed",
@@ -306,7 +308,7 @@ TEST_P(WindowSystemRefusal, AnswersWithTheRowsResultAndReason)
     EXPECT_STREQ(win32::reasonName(win32::lastRefusal()), win32::reasonName(row.reason));
     EXPECT_EQ(GetLastError(), row.lastError);
     if (row.traced) {
-        // The row's call is the first line its name starts.
+        // The row's call: the first line that starts with the row's first word.
         std::string call = std::string(row.name).substr(0, std::string(row.name).find(' ')) + "(";
         std::string line;
         for (const std::string& traced : calls)
