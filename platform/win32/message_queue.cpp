@@ -4,6 +4,7 @@
 #include <new>
 
 #include "call_trace.h"
+#include "window_refusal.h"
 #include "window_system.h"
 
 using namespace win32;
@@ -27,18 +28,30 @@ unsigned characterOf(WPARAM key)
     return 0;
 }
 
+// Only the unfiltered form is provided: the program asks for nothing else.
+Refusal peekRefusal(const MSG* msg, HWND window, UINT filterMin, UINT filterMax)
+{
+    if (!msg)
+        return refuse(Reason::NoMessagePointer);
+    if (window)
+        return refuse(Reason::WindowFilter);
+    if (filterMin || filterMax)
+        return refuse(Reason::MessageRangeFilter);
+    return {};
+}
+
 }  // namespace
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TRACE_CALL("PostMessageA", formatWindow(window), trace::hex(message), wParam, lParam);
     if (window && !findWindow(window))
-        return FALSE;
+        return refused(FALSE, Reason::NoSuchWindow);
     try {
         windowSystem().queue.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
+        return refused(FALSE, Reason::NoMemoryForMessage);
     }
     return TRUE;
 }
@@ -57,9 +70,8 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, 
         "PeekMessageA", trace::pointer(msg), formatWindow(window), filterMin, filterMax, remove);
     WindowSystem& system = windowSystem();
     windowBackend().pumpEvents(system.completedDrains + 1);
-    // Only the unfiltered form is provided: the program asks for nothing else.
-    if (!msg || window || filterMin || filterMax) {
-        TRACE_RESULT(line, "0");
+    if (Refusal refusal = peekRefusal(msg, window, filterMin, filterMax)) {
+        answer(line, "0", refusal);
         return FALSE;
     }
     if (!system.queue.empty()) {

@@ -4,9 +4,34 @@
 #include <new>
 
 #include "call_trace.h"
+#include "window_refusal.h"
 #include "window_system.h"
 
 using namespace win32;
+
+namespace {
+
+// Misuse first, then the fault a test injected; memory comes last, in the call.
+Refusal classRefusal(const WNDCLASSEXA* wc, const WindowSystem& system)
+{
+    if (!wc)
+        return refuse(Reason::NoClass);
+    if (wc->cbSize != sizeof(WNDCLASSEXA))
+        return refuse(Reason::WrongClassSize);
+    if (!wc->lpfnWndProc)
+        return refuse(Reason::NoWindowProcedure);
+    if (!wc->lpszClassName)
+        return refuse(Reason::NoClassName);
+    if (!*wc->lpszClassName)
+        return refuse(Reason::EmptyClassName);
+    if (system.classes.find(wc->lpszClassName) != system.classes.end())
+        return refuse(Reason::ClassAlreadyRegistered);
+    if (system.failRegisterClass)
+        return injectedFault();
+    return {};
+}
+
+}  // namespace
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {
@@ -21,17 +46,19 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
                 + ", lpszClassName=" + trace::format(wc->lpszClassName)
                 + ", hIconSm=" + trace::pointer(wc->hIconSm) + "}"
            : std::string("null"));
-    ATOM atom = 0;
     WindowSystem& system = windowSystem();
-    if (!system.failRegisterClass && wc && wc->cbSize == sizeof(WNDCLASSEXA) && wc->lpfnWndProc
-        && wc->lpszClassName && *wc->lpszClassName
-        && system.classes.find(wc->lpszClassName) == system.classes.end()) {
-        try {
-            system.classes[wc->lpszClassName] = WindowClass{wc->lpfnWndProc};
-            atom = ATOM(0xC000 + system.classes.size());  // the range of registered classes
-        } catch (const std::bad_alloc&) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        }
+    if (Refusal refusal = classRefusal(wc, system)) {
+        answer(line, "0", refusal);
+        return 0;
+    }
+    ATOM atom;
+    try {
+        system.classes[wc->lpszClassName] = WindowClass{wc->lpfnWndProc};
+        atom = ATOM(0xC000 + system.classes.size());  // the range of registered classes
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        answer(line, "0", refuse(Reason::NoMemoryForClass));
+        return 0;
     }
     TRACE_RESULT(line, std::to_string(atom));
     return atom;

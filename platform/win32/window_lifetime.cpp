@@ -5,6 +5,7 @@
 #include <new>
 
 #include "call_trace.h"
+#include "window_refusal.h"
 #include "window_events.h"
 #include "window_system.h"
 
@@ -30,6 +31,21 @@ LRESULT callProcedure(WindowRecord* w, UINT message, WPARAM wParam, LPARAM lPara
     return w->procedure(w->handle, message, wParam, lParam);
 }
 
+// Misuse first, then the fault a test injected; memory, the native window
+// and the window procedure's own answer come later, in the call.
+Refusal creationRefusal(LPCSTR className, HWND parent, const WindowSystem& system)
+{
+    if (!className)
+        return refuse(Reason::NoClassName);
+    if (system.classes.find(className) == system.classes.end())
+        return refuse(Reason::NoSuchClass);
+    if (parent)
+        return refuse(Reason::ParentWindow);
+    if (system.failCreateWindow)
+        return injectedFault();
+    return {};
+}
+
 }  // namespace
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
@@ -39,11 +55,11 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         trace::hex(style), x, y, width, height, formatWindow(parent), trace::pointer(menu),
         trace::pointer(instance), trace::pointer(param));
     WindowSystem& system = windowSystem();
-    auto cls = className ? system.classes.find(className) : system.classes.end();
-    if (cls == system.classes.end() || parent || system.failCreateWindow) {
-        TRACE_RESULT(line, "null");
+    if (Refusal refusal = creationRefusal(className, parent, system)) {
+        answer(line, "null", refusal);
         return nullptr;
     }
+    WNDPROC procedure = system.classes.find(className)->second.procedure;
 
     unsigned serial = system.windowsCreated + 1;
     // Handles never come back within a run, so a stale one finds nothing.
@@ -56,13 +72,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         system.windows[handle] = std::move(record);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        TRACE_RESULT(line, "null");
+        answer(line, "null", refuse(Reason::NoMemoryForWindow));
         return nullptr;
     }
     system.windowsCreated = serial;
     w->handle = handle;
     w->serial = serial;
-    w->procedure = cls->second.procedure;
+    w->procedure = procedure;
     x = std::clamp(x, -MAX_WINDOW_POSITION, MAX_WINDOW_POSITION);
     y = std::clamp(y, -MAX_WINDOW_POSITION, MAX_WINDOW_POSITION);
     w->outer = RECT{x, y, x + clampedExtent(width), y + clampedExtent(height)};
@@ -73,6 +89,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     CREATESTRUCTA create = {param, instance, menu, parent, height, width, y, x, LONG(style),
         windowName, className, exStyle};
     bool accepted = callProcedure(w, WM_NCCREATE, 0, LPARAM(&create)) != 0;
+    // The stand-in's own refusal here is a native window the backend could
+    // not make; a window its procedure refused is the program's own answer,
+    // with no reason of the stand-in's.
+    Refusal refusal;
     // A window its WM_NCCREATE destroyed but accepted comes back as its
     // (dead) handle, as on Windows; one its WM_CREATE destroyed, as null.
     if (accepted && findWindow(handle)) {
@@ -80,6 +100,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         if (accepted) {
             w->native = windowBackend().createWindow(handle, w->title.c_str(), clientOnScreen(*w));
             accepted = w->native != nullptr;
+            if (!accepted)
+                refusal = refuse(Reason::NoNativeWindow);
         }
         // Shown from its own creation messages: it is shown now.
         if (accepted && w->visible)
@@ -88,7 +110,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (!accepted) {
         if (findWindow(handle))
             DestroyWindow(handle);
-        TRACE_RESULT(line, "null");
+        answer(line, "null", refusal);
         return nullptr;
     }
     TRACE_RESULT(line, formatWindow(handle));
@@ -100,7 +122,7 @@ BOOL WINAPI ShowWindow(HWND window, int command)
     TRACE_CALL("ShowWindow", formatWindow(window), command);
     WindowRecord* w = findWindow(window);
     if (!w)
-        return FALSE;
+        return refused(FALSE, Reason::NoSuchWindow);
     BOOL wasVisible = w->visible;
     switch (command) {
     case SW_HIDE: w->visible = false; return wasVisible;
@@ -130,8 +152,10 @@ BOOL WINAPI DestroyWindow(HWND window)
 {
     TRACE_CALL("DestroyWindow", formatWindow(window));
     WindowRecord* w = findWindow(window);
-    if (!w || w->destroying)
-        return FALSE;
+    if (!w)
+        return refused(FALSE, Reason::NoSuchWindow);
+    if (w->destroying)
+        return refused(FALSE, Reason::AlreadyBeingDestroyed);
     // A DestroyWindow from the window's own WM_DESTROY finds it on its way
     // out and does nothing. As on Windows, the window leaves the screen
     // before its procedure sees WM_DESTROY.
@@ -157,8 +181,10 @@ BOOL WINAPI IsWindow(HWND window)
 BOOL WINAPI GetClientRect(HWND window, RECT* rect)
 {
     WindowRecord* w = findWindow(window);
-    if (!w || !rect)
-        return FALSE;
+    if (!w)
+        return refused(FALSE, Reason::NoSuchWindow);
+    if (!rect)
+        return refused(FALSE, Reason::NoRectangle);
     *rect = RECT{0, 0, w->minimized ? 0 : w->clientWidth, w->minimized ? 0 : w->clientHeight};
     return TRUE;
 }

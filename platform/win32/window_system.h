@@ -12,6 +12,7 @@
 
 #include "device_window.h"
 #include "window_backend.h"
+#include "window_refusal_reason.h"
 
 namespace win32 {
 
@@ -61,6 +62,7 @@ struct WindowSystem {
     unsigned completedDrains = 0;  // PeekMessageA calls that found nothing
     bool failRegisterClass = false;
     bool failCreateWindow = false;
+    Reason lastRefusal = Reason::None;  // lastRefusal()
 };
 
 WindowSystem& windowSystem();
