@@ -293,15 +293,18 @@ std::vector<Step> frame(float angle, unsigned triangles = 1)
         {"EndScene", false,
             [](World& w) { return answered(w.device->EndScene() == D3D_OK, false); }},
         // A Present that cannot have its frame shows nothing and leaves the
-        // back buffer and the last frame shown as they were.
+        // frame it was given and the last frame shown as they were. The back
+        // buffer is not read before it, since reading writes a kept frame
+        // out, and the Present would then never draw one straight into the
+        // window under the failing allocator.
         {"Present", true,
             [](World& w) {
-                uint64_t back = hashOf(d3d9::backBufferPixels(w.device));
+                size_t kept = d3d9::keptTriangles(w.device);
                 unsigned shown = headless::presentedFrames();
                 uint64_t last = hashOf(headless::lastFrame().pixels);
                 int lastWidth = headless::lastFrame().width;
                 HRESULT hr = w.device->Present(nullptr, nullptr, nullptr, nullptr);
-                bool untouched = hashOf(d3d9::backBufferPixels(w.device)) == back
+                bool untouched = d3d9::keptTriangles(w.device) == kept
                     && headless::presentedFrames() == shown
                     && hashOf(headless::lastFrame().pixels) == last
                     && headless::lastFrame().width == lastWidth;
