@@ -98,13 +98,15 @@ void perspectiveWeights(
 void drawPrimitives(Surface& target, const DrawState& state, const uint8_t* vertices,
     const VertexLayout& layout, const Primitives& primitives)
 {
+    const CornerRule corner = cornerRuleOf(primitives.type);
+    if (!corner)
+        return;  // a type not drawn: the device refuses it first
     for (UINT t = 0; t < primitives.count; ++t) {
         ClippedPolygon polygon;
         bool finite = true;
         for (int i = 0; i < 3; ++i)
-            finite
-                &= toClipSpace(vertices + size_t(cornerOf(primitives.type, t, i)) * layout.stride,
-                    layout, state, polygon[i]);
+            finite &= toClipSpace(
+                vertices + size_t(corner(t, i)) * layout.stride, layout, state, polygon[i]);
         if (!finite)
             continue;
         float flatColour[3];

@@ -16,7 +16,7 @@ struct PrimitiveType {
     D3DPRIMITIVETYPE type;
     UINT perPrimitive;
     UINT shared;
-    UINT (*corner)(UINT triangle, int corner);
+    CornerRule corner;
 };
 
 constexpr PrimitiveType TYPES[] = {
@@ -37,9 +37,12 @@ constexpr bool inOrder()
 }
 static_assert(inOrder(), "one row per type, in the order of their values");
 
+// Not a primitive type: no vertices, and nothing drawn.
+constexpr PrimitiveType NONE = {D3DPRIMITIVETYPE(0), 0, 0, nullptr};
+
 const PrimitiveType& rowOf(D3DPRIMITIVETYPE type)
 {
-    return TYPES[type - D3DPT_POINTLIST];
+    return isPrimitiveType(type) ? TYPES[type - D3DPT_POINTLIST] : NONE;
 }
 
 }  // namespace
@@ -60,9 +63,9 @@ bool isDrawn(D3DPRIMITIVETYPE type)
     return rowOf(type).corner != nullptr;
 }
 
-UINT cornerOf(D3DPRIMITIVETYPE type, UINT triangle, int corner)
+CornerRule cornerRuleOf(D3DPRIMITIVETYPE type)
 {
-    return rowOf(type).corner(triangle, corner);
+    return rowOf(type).corner;
 }
 
 }  // namespace d3d9

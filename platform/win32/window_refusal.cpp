@@ -1,6 +1,7 @@
 #include "window_refusal.h"
 
 #include "call_trace.h"
+#include "reason_table.h"
 #include "window_system.h"
 
 namespace win32 {
@@ -36,20 +37,12 @@ constexpr Row REASONS[] = {
     {Reason::NoMemoryForMessage, "NoMemoryForMessage", "no memory for the message"},
 };
 
-constexpr bool inOrder()
-{
-    for (size_t i = 0; i < sizeof(REASONS) / sizeof(REASONS[0]); ++i)
-        if (REASONS[i].reason != Reason(i))
-            return false;
-    return true;
-}
 static_assert(
-    sizeof(REASONS) / sizeof(REASONS[0]) == size_t(Reason::Count), "one row for every reason");
-static_assert(inOrder(), "the rows in the order of the enumeration");
+    trace::rowsInOrder(REASONS), "one row for every reason, in the order of the enumeration");
 
 const Row& rowOf(Reason reason)
 {
-    return REASONS[reason < Reason::Count ? size_t(reason) : 0];
+    return trace::rowOf(REASONS, reason);
 }
 
 }  // namespace

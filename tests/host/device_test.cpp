@@ -313,7 +313,10 @@ TEST_F(DeviceTest, PresentWaitsForTheRetraceUnlessAskedToPresentImmediately)
     };
     const Case cases[] = {{D3DPRESENT_INTERVAL_DEFAULT, REFRESH},
         {D3DPRESENT_INTERVAL_ONE, REFRESH}, {D3DPRESENT_INTERVAL_IMMEDIATE, nanoseconds(0)}};
+    // Each case on a display started afresh: its first frame is shown at
+    // once, at 0.
     for (const Case& c : cases) {
+        headless::reset();
         SCOPED_TRACE(c.interval);
         IDirect3DDevice9* paced = nullptr;
         ASSERT_HR_EQ(createDevice(direct3D, window, &paced,
@@ -326,6 +329,7 @@ TEST_F(DeviceTest, PresentWaitsForTheRetraceUnlessAskedToPresentImmediately)
             EXPECT_HR_EQ(paced->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         headless::onPresent(nullptr);
         ASSERT_EQ(shownAt.size(), 3u);
+        EXPECT_EQ(shownAt[0].count(), 0) << "frame 1";
         for (size_t i = 1; i < shownAt.size(); ++i)
             EXPECT_EQ((shownAt[i] - shownAt[i - 1]).count(), c.apart.count()) << "frame " << i + 1;
         EXPECT_EQ(paced->Release(), 0u);
@@ -368,6 +372,12 @@ TEST_F(DeviceTest, DrawPrimitiveCountsTheVerticesOfEachPrimitiveType)
         // A run that starts further in has as many vertices fewer.
         d3d9::forgetRefusals();
         EXPECT_HR_EQ(device->DrawPrimitive(c.type, 1, c.fitting), D3DERR_INVALIDCALL);
+        EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()),
+            d3d9::reasonName(d3d9::Reason::PastEndOfVertexBuffer));
+        // No primitives take no vertices, not even those a run shares.
+        d3d9::forgetRefusals();
+        EXPECT_HR_EQ(device->DrawPrimitive(c.type, 12, 0), D3D_OK);
+        EXPECT_STREQ(d3d9::reasonName(d3d9::lastRefusal()), d3d9::reasonName(d3d9::Reason::None));
     }
     EXPECT_HR_EQ(device->EndScene(), D3D_OK);
 }

@@ -1,4 +1,5 @@
-// The native window's pacing on a clock of the test's own: when each frame
+// A window's pacing (the native window's and the headless display's) on a
+// clock of the test's own: when each frame
 // is let through, for frames on time, late, after a stall, of a minimised
 // window, presented immediately and on displays of other rates.
 #include <gtest/gtest.h>

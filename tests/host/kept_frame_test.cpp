@@ -246,6 +246,17 @@ TEST_P(KeptFrameReaders, GetThePixelsOfADeviceThatDrawsAtOnce)
 
 const UINT BUDGET = UINT(d3d9::MAX_KEPT_TRIANGLES);
 
+// A frame of as many triangles as are kept, then one of a triangle more.
+void atTheBudgetThenOnePast(Scene& s)
+{
+    s.clear(CLEAR);
+    s.draw(0, BUDGET);
+    s.present();
+    s.clear(CLEAR);
+    s.draw(0, BUDGET + 1);
+    s.present();
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
     ::testing::Values(Reader{"the_accessor_before_Present",
                           [](Scene& s) {
@@ -286,14 +297,14 @@ INSTANTIATE_TEST_SUITE_P(Table, KeptFrameReaders,
                     s.present();
                 }
             }},
+        Reader{"a_frame_at_the_budget_and_one_past_it_the_back_buffers_size",
+            [](Scene& s) {
+                resizeClient(800, 600);
+                atTheBudgetThenOnePast(s);
+            }},
         Reader{"a_frame_at_the_budget_and_one_past_it",
             [](Scene& s) {
-                s.clear(CLEAR);
-                s.draw(0, BUDGET);
-                s.present();
-                s.clear(CLEAR);
-                s.draw(0, BUDGET + 1);
-                s.present();
+                atTheBudgetThenOnePast(s);
                 s.read();
             }},
         Reader{"a_frame_far_past_the_budget_drawn_in_several_calls",
