@@ -102,6 +102,23 @@ const size_t MAX_OBJECTS = 2;  // of each kind, to bound the memory an input can
 // minutes under the sanitizers.
 const double WORK_BUDGET = double(1u << 28);
 const double TRIANGLE_WORK = 4096;
+
+// The vertices `count` primitives of `type` take from the stream, as the
+// documentation counts them: none for none, or for a type there is not.
+uint64_t verticesTaken(D3DPRIMITIVETYPE type, UINT count)
+{
+    if (!count)
+        return 0;
+    switch (type) {
+    case D3DPT_POINTLIST: return count;
+    case D3DPT_LINELIST: return 2 * uint64_t(count);
+    case D3DPT_LINESTRIP: return uint64_t(count) + 1;
+    case D3DPT_TRIANGLELIST: return 3 * uint64_t(count);
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return uint64_t(count) + 2;
+    default: return 0;
+    }
+}
 // A pixel a Present shows, stretched from a small back buffer, takes about
 // 100 ns under the sanitizers and the fuzzer's instrumentation, where the
 // budget allows about 4 ns a unit: counted as eight, one frame of the
@@ -741,9 +758,11 @@ private:
         const BufferRecord* bound = bufferById(d->streamId);
         // The range read, in arithmetic that cannot wrap.
         unsigned __int128 end
-            = (unsigned __int128)(uint64_t(start) + 3 * uint64_t(count)) * d->stride + d->offset;
-        bool refused = !d->inScene || count > d3d9::MAX_PRIMITIVE_COUNT
-            || (bound && end > bound->length) || (!bound && !d->untracked);
+            = (unsigned __int128)(uint64_t(start) + verticesTaken(type, count)) * d->stride
+            + d->offset;
+        bool refused = !d->inScene || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN
+            || count > d3d9::MAX_PRIMITIVE_COUNT || (bound && end > bound->length)
+            || (!bound && !d->untracked);
         if (!refused) {
             // A draw that may be made is made only within the input's budget.
             double work = (d->pixels + TRIANGLE_WORK) * count;
@@ -756,7 +775,9 @@ private:
         check(oneOf(hr, {D3D_OK, D3DERR_INVALIDCALL, E_NOTIMPL}), "DrawPrimitive's result", hr);
         if (refused)
             check(hr == D3DERR_INVALIDCALL,
-                "DrawPrimitive outside a scene, of too many, past its buffer or of none", hr);
+                "DrawPrimitive outside a scene, of no such type or too many, past its buffer or of "
+                "none",
+                hr);
     }
 
     // The calls of one draw in the order a program makes them, from a buffer
