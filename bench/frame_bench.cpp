@@ -113,12 +113,8 @@ public:
         headless::keepClientImage(writeChanges);
         window_ = createTestWindow("Bench", outerWidth, outerHeight);
         ok_ = window_ && setupRenderer(window_);
-        if (clientWidth > 0) {
-            headless::ScriptedEvent resize{headless::ScriptedEvent::Resize};
-            resize.width = clientWidth;
-            resize.height = clientHeight;
-            headless::beforeFrame(1, resize);
-        }
+        if (clientWidth > 0)
+            headless::resizeBeforeFrame(1, clientWidth, clientHeight);
         drainMessages();  // delivers the resize
     }
     ~HeadlessRenderer()

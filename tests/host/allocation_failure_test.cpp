@@ -327,12 +327,7 @@ Step resize(int width, int height)
                 DispatchMessageA(&msg);
             return Outcome::Succeeded;
         },
-        [width, height] {
-            headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
-            e.width = width;
-            e.height = height;
-            headless::beforeFrame(1, e);
-        }};
+        [width, height] { headless::resizeBeforeFrame(1, width, height); }};
 }
 
 // Reset to a back buffer of the client area's size.

@@ -120,10 +120,7 @@ protected:
                     f.wholeRedraw.empty() ? ::testing::AssertionSuccess()
                                           : samePixels(f.pixels, f.wholeRedraw, f.width)});
         });
-        headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
-        fit.width = s.width;
-        fit.height = s.height;
-        headless::beforeFrame(1, fit);
+        headless::resizeBeforeFrame(1, s.width, s.height);
         headless::closeAfterFrame(s.frames);
         EXPECT_EQ(runProgram().exitCode, 0);
         return frames;
@@ -228,6 +225,15 @@ struct Scene {
     }
 
     void close() { releaseAndForget(buffer, device, direct3D); }
+
+    // Reset to `parameters`, the managed buffer released first (as a program
+    // does for a default-pool one) and made again after.
+    void reset(D3DPRESENT_PARAMETERS parameters)
+    {
+        releaseAndForget(buffer);
+        EXPECT_HR_EQ(device->Reset(&parameters), D3D_OK);
+        EXPECT_HR_EQ(fill(), D3D_OK);
+    }
 
     // One frame: the clear, `count` triangles from one that moves on with
     // each frame, and the present.
@@ -393,28 +399,12 @@ INSTANTIATE_TEST_SUITE_P(Table, WholeWrites,
                         s.device->Clear(0, nullptr, D3DCLEAR_TARGET, CLEAR, 1, 0), D3D_OK);
                     EXPECT_HR_EQ(s.device->Present(nullptr, nullptr, nullptr, nullptr),
                         D3DERR_DEVICELOST);
-                    s.buffer->Release();
-                    s.buffer = nullptr;
-                    D3DPRESENT_PARAMETERS p = windowedParameters(s.window);
-                    EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
-                    EXPECT_HR_EQ(s.fill(), D3D_OK);
+                    s.reset(windowedParameters(s.window));
                 }},
             Trigger{"a_Reset_to_the_same_size",
-                [](Scene& s) {
-                    s.buffer->Release();
-                    s.buffer = nullptr;
-                    D3DPRESENT_PARAMETERS p = windowedParameters(s.window);
-                    EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
-                    EXPECT_HR_EQ(s.fill(), D3D_OK);
-                }},
+                [](Scene& s) { s.reset(windowedParameters(s.window)); }},
             Trigger{"a_Reset_to_another_back_buffer_size",
-                [](Scene& s) {
-                    s.buffer->Release();
-                    s.buffer = nullptr;
-                    D3DPRESENT_PARAMETERS p = windowedParameters(s.window, 640, 480);
-                    EXPECT_HR_EQ(s.device->Reset(&p), D3D_OK);
-                    EXPECT_HR_EQ(s.fill(), D3D_OK);
-                }},
+                [](Scene& s) { s.reset(windowedParameters(s.window, 640, 480)); }},
             Trigger{"a_present_to_another_window_and_back",
                 [](Scene& s) { s.draw(CLEAR, 3, s.other); }}),
         ::testing::Values(ClientSize{792, 573}, ClientSize{400, 300}, ClientSize{1600, 1200})),

@@ -89,10 +89,7 @@ TEST_P(FrameHashes, AreThoseOfTheTable)
         EXPECT_EQ(f.height, expected.height);
         hashes.push_back(frameHash(f.pixels));
     });
-    headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
-    fit.width = expected.width;
-    fit.height = expected.height;
-    headless::beforeFrame(1, fit);
+    headless::resizeBeforeFrame(1, expected.width, expected.height);
     headless::closeAfterFrame(unsigned(expected.hashes.size()));
     EXPECT_EQ(runProgram().exitCode, 0);
     EXPECT_EQ(d3d9::spanKernelInUse(), GetParam().kernel);

@@ -29,10 +29,7 @@ namespace {
 // drain turns into WM_SIZE; the size that message carries.
 LPARAM reportResize(int width, int height)
 {
-    headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
-    e.width = width;
-    e.height = height;
-    headless::beforeFrame(1, e);
+    headless::resizeBeforeFrame(1, width, height);
     LPARAM carried = -1;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -63,10 +63,7 @@ protected:
             hashes.push_back(hashOf(f.pixels));
             framesKept += d3d9::keptTriangles(rendererState.pDevice) > 0;
         });
-        headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
-        fit.width = s.width;
-        fit.height = s.height;
-        headless::beforeFrame(1, fit);
+        headless::resizeBeforeFrame(1, s.width, s.height);
         headless::closeAfterFrame(s.frames);
         EXPECT_EQ(runProgram().exitCode, 0);
         return hashes;

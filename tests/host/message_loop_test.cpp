@@ -141,10 +141,7 @@ TEST_F(MessageLoop, KeysAndClicksChangeNothing)
 
 TEST_F(MessageLoop, ResizingAndMinimisingLeaveItDrawingOnEveryPass)
 {
-    headless::ScriptedEvent resize{headless::ScriptedEvent::Resize};
-    resize.width = 400;
-    resize.height = 300;
-    headless::beforeFrame(2, resize);
+    headless::resizeBeforeFrame(2, 400, 300);
     headless::beforeFrame(4, headless::ScriptedEvent{headless::ScriptedEvent::Minimize});
     headless::beforeFrame(6, headless::ScriptedEvent{headless::ScriptedEvent::Restore});
     headless::closeAfterFrame(8);
@@ -189,14 +186,8 @@ TEST_F(MessageLoop, AFloodOfMessagesIsDispatchedInOrderBeforeOneFrame)
 
 TEST_F(MessageLoop, AnEmptyOrMinimisedClientAreaShowsNothingAndBreaksNothing)
 {
-    auto resize = [](int w, int h) {
-        headless::ScriptedEvent e{headless::ScriptedEvent::Resize};
-        e.width = w;
-        e.height = h;
-        return e;
-    };
-    headless::beforeFrame(2, resize(0, 0));
-    headless::beforeFrame(4, resize(500, 400));
+    headless::resizeBeforeFrame(2, 0, 0);
+    headless::resizeBeforeFrame(4, 500, 400);
     headless::beforeFrame(6, headless::ScriptedEvent{headless::ScriptedEvent::Minimize});
     headless::beforeFrame(8, headless::ScriptedEvent{headless::ScriptedEvent::Restore});
     headless::closeAfterFrame(9);

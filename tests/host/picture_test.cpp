@@ -54,12 +54,8 @@ protected:
                 if (n == frame)
                     kept[frame] = Image{f.width, f.height, f.pixels};
         });
-        if (!stretched) {
-            headless::ScriptedEvent fit{headless::ScriptedEvent::Resize};
-            fit.width = 800;
-            fit.height = 600;
-            headless::beforeFrame(1, fit);
-        }
+        if (!stretched)
+            headless::resizeBeforeFrame(1, 800, 600);
         headless::closeAfterFrame(last);
         EXPECT_EQ(runProgram().exitCode, 0);
         return kept;

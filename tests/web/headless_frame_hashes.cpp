@@ -44,10 +44,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--client") == 0) {
             if (i + 1 == argc || std::sscanf(argv[++i], "%dx%d", &width, &height) != 2)
                 return usage();
-            headless::ScriptedEvent resize{headless::ScriptedEvent::Resize};
-            resize.width = width;
-            resize.height = height;
-            headless::beforeFrame(1, resize);
+            headless::resizeBeforeFrame(1, width, height);
         } else {
             char* end = nullptr;
             unsigned long frame = std::strtoul(argv[i], &end, 10);

@@ -42,6 +42,8 @@ struct ScriptedEvent {
 // or not the earlier frames were presented.
 void beforeFrame(unsigned frame, const ScriptedEvent& event);
 void postBeforeFrame(unsigned frame, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// The client area becomes `width` x `height` before frame n.
+void resizeBeforeFrame(unsigned frame, int width, int height);
 // The close box is clicked once frame n has been presented.
 void closeAfterFrame(unsigned frame);
 

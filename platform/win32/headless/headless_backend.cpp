@@ -202,6 +202,14 @@ void postBeforeFrame(unsigned frame, UINT message, WPARAM wParam, LPARAM lParam)
     beforeFrame(frame, e);
 }
 
+void resizeBeforeFrame(unsigned frame, int width, int height)
+{
+    ScriptedEvent e{ScriptedEvent::Resize};
+    e.width = width;
+    e.height = height;
+    beforeFrame(frame, e);
+}
+
 void closeAfterFrame(unsigned frame)
 {
     beforeFrame(frame + 1, ScriptedEvent{ScriptedEvent::Close});
