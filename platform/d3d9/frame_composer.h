@@ -33,9 +33,6 @@ public:
     // std::bad_alloc, leaving it as it was.
     void reserve(size_t budget);
 
-    // The back-buffer pixels `surface`'s kept triangles can cover; empty
-    // where it keeps none.
-    static ClientBox keptBox(const Surface& surface);
     // The client pixels they can cover through `stretch`.
     static ClientBox coveredBox(const Surface& surface, const NearestStretch& stretch);
     // `surface`'s kept frame through `stretch`, planned from the surface's
@@ -45,6 +42,9 @@ public:
         size_t pitch, const ClientBox& region);
 
 private:
+    // The back-buffer pixels `surface`'s kept triangles can cover; empty
+    // where it keeps none.
+    static ClientBox keptBox(const Surface& surface);
     struct Span {
         int64_t first, last;
     };
